@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "geometry/bezier_curve.h"
+
+namespace velmora {
+
+// Which sampling count changeResolution steps. Plain enum so that any int converts.
+enum ResolutionAxis : int {
+    Curves = 1,       // curveCount: cross curves, samples along u
+    Evaluations = 2,  // evaluationsPerCurve: evaluations on each cross curve, along v
+};
+
+// A bicubic Bezier patch from a 4 x 4 control grid (element 4 * row + column), tessellated lazily
+// into 2 (N - 1)(M - 1) triangles: settings only mark it stale, and the next draw rebuilds.
+class BezierPatch {
+  public:
+    static constexpr std::uint32_t kMinSamples = 2;
+    // Keeps every count, triangle figure and array size far inside 32 bits.
+    static constexpr std::uint32_t kMaxSamples = 2048;
+
+    BezierPatch() = default;
+    ~BezierPatch();
+    BezierPatch(const BezierPatch&) = delete;
+    BezierPatch& operator=(const BezierPatch&) = delete;
+
+    // Does not mark the patch stale.
+    void setControlGrid(const Point3 grid[16]);
+    // Steps curveCount (axis 1) or evaluationsPerCurve (axis 2), clamped to
+    // [kMinSamples, kMaxSamples]; marks the patch stale even when the clamp kept the value.
+    // Any other axis changes nothing.
+    void changeResolution(int axis, int delta);
+    void toggleNormals();
+    // Rebuilds if stale, then sends the triangles between glBegin and glEnd.
+    void draw();
+
+    std::uint32_t curveCount() const { return curveCount_; }
+    std::uint32_t evaluationsPerCurve() const { return evaluationsPerCurve_; }
+    bool needsRebuild() const { return needsRebuild_; }
+    bool normalsEnabled() const { return normalsEnabled_; }
+    // 2 (N - 1)(M - 1) for the current counts.
+    std::size_t triangleCount() const;
+    // Nine floats a triangle, or null before the first rebuild.
+    const float* triangles() const { return triangles_.get(); }
+    // Three floats a triangle, index-aligned with triangles(); kept while normals are off.
+    const float* normals() const { return normals_.get(); }
+
+  private:
+    void rebuild();
+
+    BezierCurve rowCurves_[4];
+    BezierCurve columnCurves_[4];
+    std::uint32_t curveCount_ = 10;
+    std::uint32_t evaluationsPerCurve_ = 10;
+    Point3 controlGrid_[16] = {};
+    bool needsRebuild_ = true;
+    bool normalsEnabled_ = false;
+    std::unique_ptr<float[]> triangles_;
+    std::unique_ptr<float[]> normals_;
+};
+
+}  // namespace velmora

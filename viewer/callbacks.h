@@ -1,0 +1,22 @@
+#pragma once
+
+#include "surface/bezier_patch.h"
+#include "viewer/scene.h"
+
+namespace velmora {
+
+// The one patch of the scene and the viewer's state, alive from before main until exit, so
+// that the patch's teardown runs during the normal process exit.
+extern BezierPatch scenePatch;
+extern ViewerState viewState;
+
+void buildScene();
+// Fixed GL state, the scene and the light. Needs a current GL context.
+void initRendering();
+
+void onDisplay();
+void onReshape(int width, int height);
+void onIdle();
+void onKeyboard(unsigned char key, int x, int y);
+
+}  // namespace velmora

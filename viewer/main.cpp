@@ -1,0 +1,49 @@
+#include <GL/freeglut.h>
+
+#include <cstdio>
+
+#include "viewer/callbacks.h"
+#include "viewer/scene.h"
+
+namespace {
+
+// Printed one string at a time; each "-------------" is 13 hyphens.
+constexpr const char* kBanner[] = {
+    "\n\n\n-------------\nVelmora - By Tarnwick\n-------------",
+    "\n'a' and 'd':\t x axis movement",
+    "\n'w' and 's':\t y axis movement",
+    "\n'e' and 'r':\t z axis movement",
+    "\n'l':\t\t switches between wireframe and solid rendering",
+    "\n'p':\t\t Enables/Disables the calculation of normals and the lighting",
+    "\n'n' and 'm':\t Changes the number of curves used to create the triangles",
+    "\n'h' and 'j':\t Changes the number of evaluations used to make each curve",
+    "\n-------------\nMore info at https://velmora.example/\n-------------\n\n\n",
+};
+
+void printBanner() {
+    for (const char* line : kBanner) {
+        std::printf("%s", line);
+        std::fflush(stdout);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace velmora;
+    // The toolkit takes its own options; the program has none.
+    glutInit(&argc, argv);
+    glutInitWindowPosition(kWindow.x, kWindow.y);
+    glutInitWindowSize(kWindow.width, kWindow.height);
+    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
+    glutCreateWindow(kWindow.title);
+    printBanner();
+    initRendering();
+
+    glutDisplayFunc(onDisplay);
+    glutKeyboardFunc(onKeyboard);
+    glutReshapeFunc(onReshape);
+    glutIdleFunc(onIdle);
+    glutMainLoop();
+    return 0;
+}
