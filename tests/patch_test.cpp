@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "surface/bezier_patch.h"
+#include "tests/support/allocation_counter.h"
+#include "tests/support/console.h"
+#include "tests/support/gl_recorder.h"
+
+namespace velmora {
+namespace {
+
+using testing::GlCall;
+using testing::printedBy;
+using testing::recordedGlCalls;
+
+constexpr Point3 kGrid[16] = {
+    {0, 0, 0},  {4, 2, 0},     {8, -2, 0},  {12, 0, 0},   //
+    {0, 0, 10}, {4, -20, 10},  {8, 10, 10}, {14, 0, 10},  //
+    {0, 0, 20}, {-1, -13, 20}, {8, -2, 20}, {12, 0, 20},  //
+    {0, 0, 30}, {4, 2, 30},    {8, -2, 30}, {12, 0, 30},  //
+};
+
+const std::string kRebuildStart = "\nComputes/Recomputes patch triangles";
+
+std::string rebuildMessages(int triangles) {
+    return kRebuildStart + "\nNumber of triangles: " + std::to_string(triangles);
+}
+
+Point3 vertexOf(const BezierPatch& patch, std::size_t triangle, int corner) {
+    const float* v = patch.triangles() + 9 * triangle + 3 * corner;
+    return {v[0], v[1], v[2]};
+}
+
+// The tensor-product Bernstein form of the grid, independent of the patch's two-stage evaluation.
+Point3 surfaceAt(double u, double v) {
+    auto basis = [](double t, int i) {
+        const double s = 1 - t;
+        const double w[4] = {s * s * s, 3 * s * s * t, 3 * s * t * t, t * t * t};
+        return w[i];
+    };
+    double x = 0, y = 0, z = 0;
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            const double w = basis(u, r) * basis(v, c);
+            x += w * kGrid[4 * r + c].x;
+            y += w * kGrid[4 * r + c].y;
+            z += w * kGrid[4 * r + c].z;
+        }
+    }
+    return {float(x), float(y), float(z)};
+}
+
+void expectNear(Point3 actual, Point3 expected, float tolerance) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+void expectSame(Point3 actual, Point3 expected) {
+    EXPECT_EQ(actual.x, expected.x);
+    EXPECT_EQ(actual.y, expected.y);
+    EXPECT_EQ(actual.z, expected.z);
+}
+
+class PatchTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        printedBy([&] { patch.setControlGrid(kGrid); });
+        recordedGlCalls().clear();
+    }
+
+    // Sets the counts from the defaults of 10 x 10.
+    void setCounts(int curves, int evaluations) {
+        patch.changeResolution(Curves, curves - 10);
+        patch.changeResolution(Evaluations, evaluations - 10);
+    }
+
+    std::string drawAndCapture() {
+        return printedBy([&] { patch.draw(); });
+    }
+
+    BezierPatch patch;
+};
+
+TEST(BezierPatch, StartsStaleAtTenByTenWithNormalsOff) {
+    const BezierPatch patch;
+    EXPECT_TRUE(patch.needsRebuild());
+    EXPECT_FALSE(patch.normalsEnabled());
+    EXPECT_EQ(patch.curveCount(), 10u);
+    EXPECT_EQ(patch.evaluationsPerCurve(), 10u);
+    EXPECT_EQ(patch.triangles(), nullptr);
+    EXPECT_EQ(patch.normals(), nullptr);
+}
+
+TEST(BezierPatch, SetControlGridAnnouncesItselfAndKeepsThePatchStale) {
+    BezierPatch patch;
+    EXPECT_EQ(printedBy([&] { patch.setControlGrid(kGrid); }), "\nGenerates patch");
+    EXPECT_TRUE(patch.needsRebuild());
+}
+
+TEST(BezierPatch, TeardownAnnouncesItselfWhetherOrNotItWasBuilt) {
+    EXPECT_EQ(printedBy([] { BezierPatch unbuilt; }), "\nDeallocating memory for patch\n");
+    const std::string printed = printedBy([] {
+        BezierPatch built;
+        built.setControlGrid(kGrid);
+        built.toggleNormals();
+        built.draw();
+    });
+    const std::string teardown = "\nDeallocating memory for patch\n";
+    ASSERT_GE(printed.size(), teardown.size());
+    EXPECT_EQ(printed.substr(printed.size() - teardown.size()), teardown);
+}
+
+TEST_F(PatchTest, FirstDrawRebuildsAndReportsTheDefaultCount) {
+    EXPECT_EQ(drawAndCapture(), rebuildMessages(162));
+    EXPECT_FALSE(patch.needsRebuild());
+    EXPECT_EQ(patch.triangleCount(), 162u);
+}
+
+TEST_F(PatchTest, SecondDrawReSendsTheCacheWithoutRebuilding) {
+    drawAndCapture();
+    const float* cached = patch.triangles();
+    const std::vector<float> before(cached, cached + 9 * patch.triangleCount());
+    const std::vector<GlCall> firstFrame = recordedGlCalls();
+    recordedGlCalls().clear();
+    recordedGlCalls().reserve(firstFrame.size());
+
+    // A rebuild always allocates its sample and triangle arrays, so a frame that allocates
+    // nothing evaluated no curve either.
+    std::size_t allocations = 0;
+    const std::string printed = printedBy([&] {
+        const std::size_t before = testing::allocationCount();
+        patch.draw();
+        allocations = testing::allocationCount() - before;
+    });
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(allocations, 0u);
+
+    EXPECT_EQ(patch.triangles(), cached);
+    EXPECT_EQ(std::vector<float>(cached, cached + before.size()), before);
+    ASSERT_EQ(recordedGlCalls().size(), firstFrame.size());
+    for (std::size_t i = 0; i < firstFrame.size(); ++i) {
+        EXPECT_EQ(recordedGlCalls()[i].kind, firstFrame[i].kind);
+        EXPECT_EQ(recordedGlCalls()[i].value[0], firstFrame[i].value[0]);
+    }
+}
+
+TEST_F(PatchTest, DrawSendsEveryTriangleBetweenOneBeginAndEnd) {
+    setCounts(4, 3);
+    drawAndCapture();
+    const auto& calls = recordedGlCalls();
+    const std::size_t triangles = patch.triangleCount();
+    ASSERT_EQ(triangles, 12u);
+    ASSERT_EQ(calls.size(), 1 + 1 + 3 * triangles + 1);
+
+    EXPECT_EQ(calls[0].kind, GlCall::Kind::PointSize);
+    EXPECT_EQ(calls[0].value[0], 1.0f);
+    EXPECT_EQ(calls[1].kind, GlCall::Kind::Begin);
+    EXPECT_EQ(calls[1].mode, static_cast<GLenum>(GL_TRIANGLES));
+    for (std::size_t k = 0; k < triangles; ++k) {
+        for (int corner = 0; corner < 3; ++corner) {
+            const GlCall& call = calls[2 + 3 * k + corner];
+            ASSERT_EQ(call.kind, GlCall::Kind::Vertex);
+            expectSame({call.value[0], call.value[1], call.value[2]}, vertexOf(patch, k, corner));
+        }
+    }
+    EXPECT_EQ(calls.back().kind, GlCall::Kind::End);
+}
+
+struct CountCase {
+    int curves, evaluations, triangles;
+};
+
+std::ostream& operator<<(std::ostream& out, const CountCase& c) {
+    return out << c.curves << " x " << c.evaluations;
+}
+
+class TriangleCount : public PatchTest, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(TriangleCount, IsTwiceTheCellsAndIsWhatIsPrintedAndSent) {
+    const CountCase c = GetParam();
+    setCounts(c.curves, c.evaluations);
+    EXPECT_EQ(drawAndCapture(), rebuildMessages(c.triangles));
+    EXPECT_EQ(patch.triangleCount(), std::size_t(c.triangles));
+    std::size_t vertices = 0;
+    for (const GlCall& call : recordedGlCalls())
+        vertices += call.kind == GlCall::Kind::Vertex;
+    EXPECT_EQ(vertices, 3u * c.triangles);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, TriangleCount,
+                         ::testing::Values(CountCase{10, 10, 162}, CountCase{11, 10, 180},
+                                           CountCase{11, 11, 200}, CountCase{2, 2, 2},
+                                           CountCase{2, 10, 18}, CountCase{10, 2, 18},
+                                           CountCase{3, 7, 24}, CountCase{50, 20, 1862}));
+
+TEST_F(PatchTest, TwoByTwoSamplesAreTheCornerControlPoints) {
+    setCounts(2, 2);
+    drawAndCapture();
+    ASSERT_EQ(patch.triangleCount(), 2u);
+    const Point3 expected[2][3] = {{kGrid[0], kGrid[12], kGrid[15]},
+                                   {kGrid[15], kGrid[3], kGrid[0]}};
+    for (int k = 0; k < 2; ++k) {
+        for (int corner = 0; corner < 3; ++corner) {
+            expectNear(vertexOf(patch, k, corner), expected[k][corner], 1e-5f);
+        }
+    }
+}
+
+// Cell (i, j) holds triangles (S(i,j), S(i+1,j), S(i+1,j+1)) and (S(i+1,j+1), S(i,j+1), S(i,j)),
+// where S is the surface sampled at u = i / (N - 1) down the columns and v = j / (M - 1) along
+// the rows.
+TEST_F(PatchTest, TrianglesRunCellByCellOverTheSurface) {
+    constexpr int kCurves = 5, kEvaluations = 4;
+    setCounts(kCurves, kEvaluations);
+    drawAndCapture();
+    auto sample = [](int i, int j) {
+        return surfaceAt(double(i) / (kCurves - 1), double(j) / (kEvaluations - 1));
+    };
+    std::size_t k = 0;
+    for (int i = 0; i + 1 < kCurves; ++i) {
+        for (int j = 0; j + 1 < kEvaluations; ++j, k += 2) {
+            SCOPED_TRACE("cell " + std::to_string(i) + ", " + std::to_string(j));
+            expectNear(vertexOf(patch, k, 0), sample(i, j), 1e-4f);
+            expectNear(vertexOf(patch, k, 1), sample(i + 1, j), 1e-4f);
+            expectNear(vertexOf(patch, k, 2), sample(i + 1, j + 1), 1e-4f);
+            // The second triangle reuses the very same samples.
+            expectSame(vertexOf(patch, k + 1, 0), vertexOf(patch, k, 2));
+            expectNear(vertexOf(patch, k + 1, 1), sample(i, j + 1), 1e-4f);
+            expectSame(vertexOf(patch, k + 1, 2), vertexOf(patch, k, 0));
+        }
+    }
+}
+
+// u and v advance by adding a float step, so the last row or column lies at the accumulated sum.
+struct AccumulationCase {
+    int count;
+    double lastParameter;
+};
+
+std::ostream& operator<<(std::ostream& out, const AccumulationCase& c) {
+    return out << "count " << c.count;
+}
+
+class ParameterAccumulation : public PatchTest,
+                              public ::testing::WithParamInterface<AccumulationCase> {};
+
+TEST_P(ParameterAccumulation, LastRowLiesAtTheAccumulatedU) {
+    const AccumulationCase c = GetParam();
+    setCounts(c.count, 2);
+    drawAndCapture();
+    BezierCurve firstColumn;  // z(u) = 30 u
+    firstColumn.setPoints(kGrid[0], kGrid[4], kGrid[8], kGrid[12]);
+    const Point3 expected = firstColumn.pointAt(float(c.lastParameter));
+    // S(N - 1, 0) is the second corner of the first triangle of the last row of cells.
+    expectSame(vertexOf(patch, 2 * (c.count - 2), 1), expected);
+    if (c.lastParameter != 1) {
+        EXPECT_NE(expected.z, firstColumn.pointAt(1).z);
+    }
+}
+
+TEST_P(ParameterAccumulation, LastColumnLiesAtTheAccumulatedV) {
+    const AccumulationCase c = GetParam();
+    setCounts(2, c.count);
+    drawAndCapture();
+    BezierCurve firstRow;  // x(v) = 12 v, and the cross curve at u = 0 is the first row
+    firstRow.setPoints(kGrid[0], kGrid[1], kGrid[2], kGrid[3]);
+    const Point3 expected = firstRow.pointAt(float(c.lastParameter));
+    // S(0, M - 1) is the second corner of the second triangle of the last cell of the first row.
+    expectSame(vertexOf(patch, 2 * (c.count - 2) + 1, 1), expected);
+    if (c.lastParameter != 1) {
+        EXPECT_NE(expected.x, firstRow.pointAt(1).x);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, ParameterAccumulation,
+                         ::testing::Values(AccumulationCase{2, 1.0}, AccumulationCase{10, 1.0},
+                                           AccumulationCase{11, 1 + std::ldexp(1.0, -23)},
+                                           AccumulationCase{13, 1 - std::ldexp(1.0, -23)},
+                                           AccumulationCase{20, 1 - 3 * std::ldexp(1.0, -24)}));
+
+struct StepCase {
+    const char* name;
+    int axis, delta;
+    std::uint32_t curves, evaluations;
+    bool marksStale;
+};
+
+std::ostream& operator<<(std::ostream& out, const StepCase& c) {
+    return out << "axis " << c.axis << ", step " << c.delta;
+}
+
+class ResolutionStep : public PatchTest, public ::testing::WithParamInterface<StepCase> {};
+
+TEST_P(ResolutionStep, ClampsToTheRangeAndMarksStale) {
+    const StepCase c = GetParam();
+    drawAndCapture();
+    patch.changeResolution(c.axis, c.delta);
+    EXPECT_EQ(patch.curveCount(), c.curves);
+    EXPECT_EQ(patch.evaluationsPerCurve(), c.evaluations);
+    EXPECT_EQ(patch.needsRebuild(), c.marksStale);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ResolutionStep,
+    ::testing::Values(StepCase{"OneMoreCurve", Curves, 1, 11, 10, true},
+                      StepCase{"OneFewerEvaluation", Evaluations, -1, 10, 9, true},
+                      StepCase{"ZeroStepStillRebuilds", Curves, 0, 10, 10, true},
+                      StepCase{"ToTheFloor", Curves, -8, 2, 10, true},
+                      StepCase{"BelowTheFloor", Evaluations, -9, 10, 2, true},
+                      StepCase{"BelowZero", Curves, -11, 2, 10, true},
+                      StepCase{"MostNegativeStep", Evaluations, INT_MIN, 10, 2, true},
+                      StepCase{"ToTheCap", Curves, 2038, 2048, 10, true},
+                      StepCase{"BeyondTheCap", Evaluations, INT_MAX, 10, 2048, true},
+                      StepCase{"AxisZero", 0, 1, 10, 10, false},
+                      StepCase{"AxisThree", 3, 1, 10, 10, false},
+                      StepCase{"NegativeAxis", -1, -1, 10, 10, false}),
+    [](const ::testing::TestParamInfo<StepCase>& info) { return info.param.name; });
+
+TEST_F(PatchTest, AStepHeldAtTheFloorStillRebuildsAtTheSameCount) {
+    setCounts(2, 10);
+    EXPECT_EQ(drawAndCapture(), rebuildMessages(18));
+    patch.changeResolution(Curves, -1);
+    EXPECT_EQ(patch.curveCount(), 2u);
+    EXPECT_EQ(drawAndCapture(), rebuildMessages(18));
+}
+
+TEST_F(PatchTest, AStepOnAnUnknownAxisLeavesTheNextFrameSilent) {
+    drawAndCapture();
+    patch.changeResolution(3, 1);
+    EXPECT_EQ(drawAndCapture(), "");
+}
+
+TEST_F(PatchTest, CappedCountStillFillsTheWholeArray) {
+    setCounts(5000, 2);
+    EXPECT_EQ(drawAndCapture(), rebuildMessages(2 * 2047));
+    // The far corner is the last control point, so the whole array was written.
+    expectNear(vertexOf(patch, patch.triangleCount() - 2, 2), kGrid[15], 1e-2f);
+}
+
+TEST_F(PatchTest, NewControlGridWaitsForTheNextRebuild) {
+    drawAndCapture();
+    const Point3 oldCorner = vertexOf(patch, 0, 0);
+    Point3 moved[16];
+    for (int i = 0; i < 16; ++i)
+        moved[i] = {kGrid[i].x + 100, kGrid[i].y, kGrid[i].z};
+
+    printedBy([&] { patch.setControlGrid(moved); });
+    EXPECT_FALSE(patch.needsRebuild());
+    EXPECT_EQ(drawAndCapture(), "");
+    expectSame(vertexOf(patch, 0, 0), oldCorner);
+
+    patch.changeResolution(Curves, 0);
+    drawAndCapture();
+    expectNear(vertexOf(patch, 0, 0), moved[0], 1e-5f);
+}
+
+}  // namespace
+}  // namespace velmora
