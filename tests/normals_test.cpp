@@ -9,6 +9,7 @@
 #include "surface/triangle_normal.h"
 #include "tests/support/console.h"
 #include "tests/support/gl_recorder.h"
+#include "tests/support/test_grid.h"
 
 namespace velmora {
 namespace {
@@ -17,12 +18,7 @@ using testing::GlCall;
 using testing::printedBy;
 using testing::recordedGlCalls;
 
-constexpr Point3 kGrid[16] = {
-    {0, 0, 0},  {4, 2, 0},     {8, -2, 0},  {12, 0, 0},   //
-    {0, 0, 10}, {4, -20, 10},  {8, 10, 10}, {14, 0, 10},  //
-    {0, 0, 20}, {-1, -13, 20}, {8, -2, 20}, {12, 0, 20},  //
-    {0, 0, 30}, {4, 2, 30},    {8, -2, 30}, {12, 0, 30},  //
-};
+constexpr const Point3 (&kGrid)[16] = testing::kTestGrid;
 
 double dot(Point3 a, Point3 b) {
     return double{a.x} * b.x + double{a.y} * b.y + double{a.z} * b.z;
