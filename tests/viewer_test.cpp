@@ -7,6 +7,7 @@
 #include "tests/support/console.h"
 #include "viewer/keyboard.h"
 #include "viewer/scene.h"
+#include "viewer/viewer_state.h"
 
 namespace velmora {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "surface/bezier_patch.h"
-#include "viewer/scene.h"
+#include "viewer/viewer_state.h"
 
 namespace velmora {
 
