@@ -22,14 +22,19 @@ struct ExpectedViewer {
     // Returns whether the key leaves the patch stale, so that the next frame rebuilds it.
     bool press(unsigned char key) {
         switch (key) {
-            case 'n': return step(curves, -1);
-            case 'm': return step(curves, +1);
-            case 'h': return step(evaluations, -1);
-            case 'j': return step(evaluations, +1);
+            case 'n':
+                return step(curves, -1);
+            case 'm':
+                return step(curves, +1);
+            case 'h':
+                return step(evaluations, -1);
+            case 'j':
+                return step(evaluations, +1);
             case 'p':
                 lighting = !lighting;
                 return true;
-            default: return false;
+            default:
+                return false;
         }
     }
 

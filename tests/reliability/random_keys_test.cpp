@@ -75,9 +75,12 @@ class KeyWalk {
 
     unsigned char anyKey() {
         switch (pick(5)) {
-            case 0: return static_cast<unsigned char>(kUpperCaseKeys[pick(kUpperCaseKeys.size())]);
-            case 1: return unlistedKey();
-            default: return static_cast<unsigned char>(kListedKeys[pick(kListedKeys.size())]);
+            case 0:
+                return static_cast<unsigned char>(kUpperCaseKeys[pick(kUpperCaseKeys.size())]);
+            case 1:
+                return unlistedKey();
+            default:
+                return static_cast<unsigned char>(kListedKeys[pick(kListedKeys.size())]);
         }
     }
 
@@ -117,7 +120,8 @@ bool fitsTriangle(const float n[3], const GlCall* vertices) {
     if (std::abs(length - 1) > 1e-5) return false;
     for (int k = 1; k < 3; ++k) {
         float edge[3];
-        for (int c = 0; c < 3; ++c) edge[c] = vertices[k].value[c] - vertices[0].value[c];
+        for (int c = 0; c < 3; ++c)
+            edge[c] = vertices[k].value[c] - vertices[0].value[c];
         if (std::abs(dot(n, edge)) > 1e-3 * std::sqrt(dot(edge, edge))) return false;
     }
     return true;
@@ -128,8 +132,8 @@ bool fitsTriangle(const float n[3], const GlCall* vertices) {
 ::testing::AssertionResult sentAsExpected(const std::vector<GlCall>& calls,
                                           const ExpectedViewer& expected) {
     const std::size_t perTriangle = expected.lighting ? 4 : 3;
-    if (calls.size() < 3 || calls[1].kind != GlCall::Kind::Begin ||
-        calls[1].mode != GL_TRIANGLES || calls.back().kind != GlCall::Kind::End) {
+    if (calls.size() < 3 || calls[1].kind != GlCall::Kind::Begin || calls[1].mode != GL_TRIANGLES ||
+        calls.back().kind != GlCall::Kind::End) {
         return ::testing::AssertionFailure() << "no single GL_TRIANGLES list";
     }
     const std::size_t body = calls.size() - 3;
@@ -139,8 +143,8 @@ bool fitsTriangle(const float n[3], const GlCall* vertices) {
     }
     for (std::size_t at = 2; at + 1 < calls.size(); at += perTriangle) {
         const GlCall* vertices = &calls[at + perTriangle - 3];
-        if (expected.lighting && (calls[at].kind != GlCall::Kind::Normal ||
-                                  !finite(calls[at]) || !fitsTriangle(calls[at].value, vertices))) {
+        if (expected.lighting && (calls[at].kind != GlCall::Kind::Normal || !finite(calls[at]) ||
+                                  !fitsTriangle(calls[at].value, vertices))) {
             return ::testing::AssertionFailure() << "bad normal at call " << at;
         }
         for (int k = 0; k < 3; ++k) {
