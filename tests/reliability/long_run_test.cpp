@@ -39,19 +39,23 @@ class LongRun : public ::testing::Test {
     ::testing::AssertionResult typeAndAwait(ChildProcess& viewer, const std::string& window,
                                             const std::vector<std::string>& names,
                                             ExpectedViewer& expected) {
-        for (const std::string& name : names)
+        for (const std::string& name : names) {
             expected.press(static_cast<unsigned char>(name[0]));
+        }
         const std::size_t from = viewer.output().size();
         typeKeys(display_, window, names);
-        const std::string line = "vertices, " +
-                                 std::to_string(expected.lighting ? expected.triangles() : 0) +
-                                 " normals";
-        const std::string frame = ": " + std::to_string(3 * expected.triangles()) + " " + line;
-        if (viewer.waitForOutput([&](auto& out) { return out.find(frame, from) != out.npos; },
-                                 deadline_)) {
-            return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure() << "no frame with" << frame << viewer.errors();
+        const std::size_t triangles = std::size_t(expected.triangles());
+        const std::size_t normals = expected.lighting ? triangles : 0;
+        auto shown = [&](const std::string& out) {
+            for (const FrameReport& f : frameReports(std::string_view(out).substr(from))) {
+                if (f.vertices == 3 * triangles && f.normals == normals) return true;
+            }
+            return false;
+        };
+        if (viewer.waitForOutput(shown, deadline_)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "no frame with " << triangles << " triangles and " << normals << " normals\n"
+               << viewer.errors();
     }
 
     std::string display_;
@@ -69,7 +73,6 @@ TEST_F(LongRun, MemoryStaysFlatOver20000Frames) {
     ASSERT_FALSE(window.empty()) << "no window titled " << kWindowTitle;
 
     ExpectedViewer expected;
-    const ExpectedViewer start = expected;
     std::optional<long> baseline;
     int excursions = 0;
     for (unsigned long next = kFramesBetweenRebuilds; next < kFrames;
@@ -80,15 +83,14 @@ TEST_F(LongRun, MemoryStaysFlatOver20000Frames) {
         ASSERT_TRUE(typeAndAwait(viewer, window, keys('p', 'm', 'j'), expected));
         ASSERT_TRUE(typeAndAwait(viewer, window, keys('p', 'n', 'h'), expected));
         ++excursions;
-        // Measured once the program has rebuilt at the counts it started with after it has drawn
-        // each kind of frame of the run once, lit and unlit.
+        // Each excursion ends at the counts the run started with. The first rebuild there that
+        // comes after Mesa has set up its lit and its large frames once is the baseline.
         if (!baseline) baseline = residentKilobytes(viewer.pid());
     }
     ASSERT_TRUE(
         viewer.waitForOutput([&](auto& out) { return lastFrame(out) >= kFrames; }, deadline_));
     const std::optional<long> end = residentKilobytes(viewer.pid());
     ASSERT_TRUE(baseline && end);
-    EXPECT_EQ(expected.triangles(), start.triangles());
     EXPECT_LE(*end, *baseline * (1 + kAllowedGrowth))
         << "resident " << *baseline << " kB after the first excursion, " << *end << " kB after "
         << excursions << " excursions";

@@ -52,21 +52,17 @@ bool isOrderedPart(const std::vector<long>& printed, const std::vector<long>& ex
 ::testing::AssertionResult framesMatchMessages(std::string_view output) {
     long printed = -1;
     std::size_t frames = 0;
-    for (std::size_t at = 0; at < output.size();) {
-        const std::size_t end = std::min(output.find('\n', at), output.size());
-        const std::string_view line = output.substr(at, end - at);
-        at = end + 1;
-        if (auto counts = printedTriangleCounts(line); !counts.empty()) printed = counts.front();
-        const auto reports = frameReports(line);
-        if (reports.empty()) continue;
-        const FrameReport& f = reports.front();
+    for (std::string_view line : lines(output)) {
+        if (auto count = printedTriangleCount(line)) printed = *count;
+        const auto f = frameReport(line);
+        if (!f) continue;
         ++frames;
-        const std::size_t triangles = f.vertices / 3;
-        if (f.vertices % 3 != 0 || long(triangles) != printed ||
-            f.normals != (f.lighting ? triangles : 0) || f.nonFinite != 0) {
+        const std::size_t triangles = f->vertices / 3;
+        if (f->vertices % 3 != 0 || long(triangles) != printed ||
+            f->normals != (f->lighting ? triangles : 0) || f->nonFinite != 0) {
             return ::testing::AssertionFailure()
-                   << "frame " << f.frame << ": " << f.vertices << " vertices, " << f.normals
-                   << " normals, lighting " << f.lighting << ", " << f.nonFinite
+                   << "frame " << f->frame << ": " << f->vertices << " vertices, " << f->normals
+                   << " normals, lighting " << f->lighting << ", " << f->nonFinite
                    << " non-finite, after the message of " << printed << " triangles";
         }
     }

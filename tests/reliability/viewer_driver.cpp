@@ -19,34 +19,8 @@ namespace {
 constexpr auto kHelperTimeout = std::chrono::seconds(20);
 constexpr const char* kRendererThreads = "1";
 
-std::vector<std::string_view> lines(std::string_view text) {
-    std::vector<std::string_view> result;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        result.push_back(text.substr(0, end));
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
-    }
-    return result;
-}
-
 bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
-}
-
-// Null for any other line; a probe line that does not read as one is a fault of the probe.
-std::optional<FrameReport> parseFrameLine(std::string_view line) {
-    if (!startsWith(line, "frame ")) return std::nullopt;
-    FrameReport report;
-    char lighting[4] = {};
-    const std::string text(line);
-    if (std::sscanf(
-            text.c_str(), "frame %lu: %zu vertices, %zu normals, lighting %3[a-z], %zu non-finite",
-            &report.frame, &report.vertices, &report.normals, lighting, &report.nonFinite) != 5) {
-        throw std::runtime_error("unreadable probe line: " + text);
-    }
-    report.lighting = std::string_view(lighting) == "on";
-    return report;
 }
 
 }  // namespace
@@ -106,12 +80,41 @@ std::string keyName(unsigned char key) {
     return named != kNamed.end() ? named->second : std::string(1, static_cast<char>(key));
 }
 
-std::vector<long> printedTriangleCounts(std::string_view output) {
+std::vector<std::string_view> lines(std::string_view text) {
+    std::vector<std::string_view> result;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        result.push_back(text.substr(0, end));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return result;
+}
+
+std::optional<long> printedTriangleCount(std::string_view line) {
     constexpr std::string_view kPrefix = "Number of triangles: ";
+    if (!startsWith(line, kPrefix)) return std::nullopt;
+    return std::stol(std::string(line.substr(kPrefix.size())));
+}
+
+std::optional<FrameReport> frameReport(std::string_view line) {
+    if (!startsWith(line, "frame ")) return std::nullopt;
+    FrameReport report;
+    char lighting[4] = {};
+    const std::string text(line);
+    if (std::sscanf(
+            text.c_str(), "frame %lu: %zu vertices, %zu normals, lighting %3[a-z], %zu non-finite",
+            &report.frame, &report.vertices, &report.normals, lighting, &report.nonFinite) != 5) {
+        throw std::runtime_error("unreadable probe line: " + text);
+    }
+    report.lighting = std::string_view(lighting) == "on";
+    return report;
+}
+
+std::vector<long> printedTriangleCounts(std::string_view output) {
     std::vector<long> counts;
     for (std::string_view line : lines(output)) {
-        if (startsWith(line, kPrefix))
-            counts.push_back(std::stol(std::string(line.substr(kPrefix.size()))));
+        if (auto count = printedTriangleCount(line)) counts.push_back(*count);
     }
     return counts;
 }
@@ -119,7 +122,7 @@ std::vector<long> printedTriangleCounts(std::string_view output) {
 std::vector<FrameReport> frameReports(std::string_view output) {
     std::vector<FrameReport> reports;
     for (std::string_view line : lines(output)) {
-        if (auto report = parseFrameLine(line)) reports.push_back(*report);
+        if (auto report = frameReport(line)) reports.push_back(*report);
     }
     return reports;
 }
@@ -127,8 +130,7 @@ std::vector<FrameReport> frameReports(std::string_view output) {
 unsigned long lastFrame(std::string_view output) {
     const std::size_t at = output.rfind("\nframe ");
     if (at == std::string_view::npos) return 0;
-    const auto report = parseFrameLine(output.substr(at + 1));
-    return report ? report->frame : 0;
+    return frameReport(output.substr(at + 1))->frame;
 }
 
 std::optional<long> residentKilobytes(pid_t pid) {

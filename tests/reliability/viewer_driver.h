@@ -30,7 +30,12 @@ void closeWindow(const std::string& display, const std::string& window);
 // xdotool's name for a key the viewer reads as this character.
 std::string keyName(unsigned char key);
 
-// The figures of the program's "Number of triangles" messages, in order.
+// The console's lines: the program's messages, each begun by a line feed, and the probe's.
+std::vector<std::string_view> lines(std::string_view output);
+
+// The figure of a "Number of triangles" message; nullopt for any other line.
+std::optional<long> printedTriangleCount(std::string_view line);
+// The figures of all of them, in order.
 std::vector<long> printedTriangleCounts(std::string_view output);
 
 // One line of the frame probe preloaded into the viewer.
@@ -41,6 +46,9 @@ struct FrameReport {
     bool lighting = false;
     std::size_t nonFinite = 0;
 };
+// The report of a probe line; nullopt for any other line, and an exception for a probe line
+// that does not read as one.
+std::optional<FrameReport> frameReport(std::string_view line);
 std::vector<FrameReport> frameReports(std::string_view output);
 // The number of the last frame reported so far, 0 before the first.
 unsigned long lastFrame(std::string_view output);
