@@ -16,7 +16,7 @@ namespace velmora::testing {
 
 namespace {
 
-constexpr auto kHelperTimeout = std::chrono::seconds(20);
+constexpr auto kXdotoolTimeout = std::chrono::seconds(20);
 constexpr const char* kRendererThreads = "1";
 
 bool startsWith(std::string_view text, std::string_view prefix) {
@@ -39,7 +39,7 @@ std::string findViewerWindow(const std::string& display, Clock::time_point deadl
     for (;;) {
         const std::string found =
             runToEnd({"xdotool", "search", "--onlyvisible", "--name", exactTitle},
-                     {{"DISPLAY", display}}, kHelperTimeout);
+                     {{"DISPLAY", display}}, kXdotoolTimeout);
         if (!found.empty()) return found.substr(0, found.find('\n'));
         if (Clock::now() >= deadline) return "";
         poll(nullptr, 0, 50);
@@ -52,7 +52,7 @@ void typeKeys(const std::string& display, const std::string& window,
                                      "key",     "--delay",     "0"};
     command.insert(command.end(), keyNames.begin(), keyNames.end());
     ExitStatus status;
-    runToEnd(command, {{"DISPLAY", display}}, kHelperTimeout, &status);
+    runToEnd(command, {{"DISPLAY", display}}, kXdotoolTimeout, &status);
     if (!status.exited || status.code != 0) throw std::runtime_error("xdotool key failed");
 }
 
