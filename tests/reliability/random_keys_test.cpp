@@ -1,0 +1,215 @@
+// Tens of thousands of random keys through the keyboard logic, with the patch drawing into the GL
+// recorder after each batch, checked against what the key table says after every frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "surface/bezier_patch.h"
+#include "tests/reliability/key_model.h"
+#include "tests/support/gl_recorder.h"
+#include "viewer/keyboard.h"
+#include "viewer/viewer_state.h"
+
+namespace velmora::testing {
+namespace {
+
+constexpr std::uint32_t kDefaultSeed = 20240611;
+constexpr int kKeyCount = 40000;
+constexpr int kMaxBatch = 48;
+// Keys spent pushing against a corner once there, so that the floor and the cap are pressed on.
+constexpr int kDwell = 200;
+
+std::uint32_t seedFromEnvironment() {
+    const char* text = std::getenv("VELMORA_KEY_SEED");
+    return text != nullptr ? static_cast<std::uint32_t>(std::strtoul(text, nullptr, 10))
+                           : kDefaultSeed;
+}
+
+struct Corner {
+    int curves, evaluations;
+};
+// One count at the cap at a time: a rebuild at 2048 x 2048 would cost seconds.
+constexpr Corner kCorners[] = {
+    {ExpectedViewer::kFloor, ExpectedViewer::kFloor},
+    {ExpectedViewer::kCap, ExpectedViewer::kFloor},
+    {ExpectedViewer::kFloor, ExpectedViewer::kCap},
+};
+
+// A random walk over the whole keyboard that heads for the corners of the count range in turn:
+// half of its keys step toward the current corner, lowering before raising, so that the walk
+// reaches the floor and the cap of both counts while only one count is ever large; the other
+// half are any key at all, listed, upper-case or unlisted. Esc never comes from it.
+class KeyWalk {
+  public:
+    explicit KeyWalk(std::uint32_t seed) : random_(seed) {}
+
+    unsigned char next(const ExpectedViewer& now) {
+        return pick(2) == 0 ? towardCorner(now) : anyKey();
+    }
+
+  private:
+    // mt19937's output is fixed by the standard, the distributions' is not: this keeps a seed
+    // meaning the same keys everywhere.
+    std::uint32_t pick(std::uint32_t n) { return random_() % n; }
+
+    unsigned char towardCorner(const ExpectedViewer& now) {
+        const Corner goal = kCorners[corner_];
+        if (now.curves > goal.curves) return 'n';
+        if (now.evaluations > goal.evaluations) return 'h';
+        if (now.curves < goal.curves) return 'm';
+        if (now.evaluations < goal.evaluations) return 'j';
+        if (--dwell_ == 0) {
+            dwell_ = kDwell;
+            corner_ = (corner_ + 1 + pick(2)) % std::size(kCorners);
+        }
+        const bool curvesAxis = pick(2) == 0;
+        const bool atCap = (curvesAxis ? goal.curves : goal.evaluations) == ExpectedViewer::kCap;
+        return curvesAxis ? (atCap ? 'm' : 'n') : (atCap ? 'j' : 'h');
+    }
+
+    unsigned char anyKey() {
+        switch (pick(5)) {
+            case 0:
+                return static_cast<unsigned char>(kUpperCaseKeys[pick(kUpperCaseKeys.size())]);
+            case 1:
+                return unlistedKey();
+            default:
+                return static_cast<unsigned char>(kListedKeys[pick(kListedKeys.size())]);
+        }
+    }
+
+    unsigned char unlistedKey() {
+        for (;;) {
+            const auto key = static_cast<unsigned char>(pick(256));
+            if (key != kEscape && kListedKeys.find(static_cast<char>(key)) == std::string::npos) {
+                return key;
+            }
+        }
+    }
+
+    std::mt19937 random_;
+    std::size_t corner_ = 0;
+    int dwell_ = kDwell;
+};
+
+std::string rebuildMessages(long triangles) {
+    return "\nComputes/Recomputes patch triangles\nNumber of triangles: " +
+           std::to_string(triangles);
+}
+
+bool finite(const GlCall& call) {
+    return std::isfinite(call.value[0]) && std::isfinite(call.value[1]) &&
+           std::isfinite(call.value[2]);
+}
+
+double dot(const float a[3], const float b[3]) {
+    return double{a[0]} * b[0] + double{a[1]} * b[1] + double{a[2]} * b[2];
+}
+
+// A sent normal must be of unit length and square to its own triangle's edges; a zero-area
+// triangle may get the zero vector.
+bool fitsTriangle(const float n[3], const GlCall* vertices) {
+    const double length = std::sqrt(dot(n, n));
+    if (length == 0) return true;
+    if (std::abs(length - 1) > 1e-5) return false;
+    for (int k = 1; k < 3; ++k) {
+        float edge[3];
+        for (int c = 0; c < 3; ++c)
+            edge[c] = vertices[k].value[c] - vertices[0].value[c];
+        if (std::abs(dot(n, edge)) > 1e-3 * std::sqrt(dot(edge, edge))) return false;
+    }
+    return true;
+}
+
+// What one draw sent: one triangle list, each triangle's normal first exactly when lighting is
+// on, the normal fitting its triangle, every value finite, as many triangles as expected.
+::testing::AssertionResult sentAsExpected(const std::vector<GlCall>& calls,
+                                          const ExpectedViewer& expected) {
+    const std::size_t perTriangle = expected.lighting ? 4 : 3;
+    if (calls.size() < 3 || calls[1].kind != GlCall::Kind::Begin || calls[1].mode != GL_TRIANGLES ||
+        calls.back().kind != GlCall::Kind::End) {
+        return ::testing::AssertionFailure() << "no single GL_TRIANGLES list";
+    }
+    const std::size_t body = calls.size() - 3;
+    if (body % perTriangle != 0 || body / perTriangle != std::size_t(expected.triangles())) {
+        return ::testing::AssertionFailure() << body << " calls sent for " << expected.triangles()
+                                             << " triangles, lighting " << expected.lighting;
+    }
+    for (std::size_t at = 2; at + 1 < calls.size(); at += perTriangle) {
+        const GlCall* vertices = &calls[at + perTriangle - 3];
+        if (expected.lighting && (calls[at].kind != GlCall::Kind::Normal || !finite(calls[at]) ||
+                                  !fitsTriangle(calls[at].value, vertices))) {
+            return ::testing::AssertionFailure() << "bad normal at call " << at;
+        }
+        for (int k = 0; k < 3; ++k) {
+            if (vertices[k].kind != GlCall::Kind::Vertex || !finite(vertices[k])) {
+                return ::testing::AssertionFailure() << "bad vertex at call " << at;
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+struct Reached {
+    bool curvesFloor = false, curvesCap = false, evaluationsFloor = false, evaluationsCap = false;
+
+    void note(const ExpectedViewer& e) {
+        curvesFloor |= e.curves == ExpectedViewer::kFloor;
+        curvesCap |= e.curves == ExpectedViewer::kCap;
+        evaluationsFloor |= e.evaluations == ExpectedViewer::kFloor;
+        evaluationsCap |= e.evaluations == ExpectedViewer::kCap;
+    }
+    bool all() const { return curvesFloor && curvesCap && evaluationsFloor && evaluationsCap; }
+};
+
+TEST(RandomKeys, EveryFrameMatchesTheKeyTable) {
+    const std::uint32_t seed = seedFromEnvironment();
+    SCOPED_TRACE("seed " + std::to_string(seed) + "; VELMORA_KEY_SEED=" + std::to_string(seed) +
+                 " replays these keys");
+    KeyWalk walk(seed);
+    std::mt19937 batchSizes(seed + 1);
+
+    BezierPatch patch;
+    ::testing::internal::CaptureStdout();
+    patch.setControlGrid(defaultGrid);
+    ::testing::internal::GetCapturedStdout();
+    ViewerState view;
+    ExpectedViewer expected;
+    Reached reached;
+
+    int keysSent = 0;
+    while (keysSent < kKeyCount) {
+        bool stale = keysSent == 0;  // the first frame always builds
+        const int batch = 1 + static_cast<int>(batchSizes() % kMaxBatch);
+        for (int k = 0; k < batch && keysSent < kKeyCount; ++k, ++keysSent) {
+            const unsigned char key = walk.next(expected);
+            ASSERT_NE(applyKey(key, view, patch), KeyOutcome::Quit) << "key " << int{key};
+            stale |= expected.press(key);
+        }
+        ASSERT_EQ(patch.curveCount(), std::uint32_t(expected.curves)) << "after key " << keysSent;
+        ASSERT_EQ(patch.evaluationsPerCurve(), std::uint32_t(expected.evaluations))
+            << "after key " << keysSent;
+        ASSERT_EQ(view.lightingOn, expected.lighting) << "after key " << keysSent;
+        ASSERT_EQ(patch.normalsEnabled(), expected.lighting) << "after key " << keysSent;
+
+        recordedGlCalls().clear();
+        ::testing::internal::CaptureStdout();
+        patch.draw();
+        const std::string printed = ::testing::internal::GetCapturedStdout();
+        ASSERT_EQ(printed, stale ? rebuildMessages(expected.triangles()) : "")
+            << "after key " << keysSent;
+        ASSERT_TRUE(sentAsExpected(recordedGlCalls(), expected)) << "after key " << keysSent;
+        reached.note(expected);
+    }
+    EXPECT_TRUE(reached.all()) << "the walk missed an end of the count range";
+    EXPECT_EQ(applyKey(kEscape, view, patch), KeyOutcome::Quit);
+}
+
+}  // namespace
+}  // namespace velmora::testing

@@ -1,0 +1,144 @@
+#include "tests/reliability/viewer_driver.h"
+
+#include <X11/Xlib.h>
+#include <poll.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+#include "tests/reliability/key_model.h"
+
+namespace velmora::testing {
+
+namespace {
+
+constexpr auto kXdotoolTimeout = std::chrono::seconds(20);
+constexpr const char* kRendererThreads = "1";
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+std::string testDisplay() {
+    const char* display = std::getenv("VELMORA_TEST_DISPLAY");
+    return display != nullptr ? display : "";
+}
+
+EnvironmentChanges viewerEnvironment(const std::string& display) {
+    return {{"DISPLAY", display}, {"LP_NUM_THREADS", kRendererThreads}};
+}
+
+std::string findViewerWindow(const std::string& display, Clock::time_point deadline) {
+    const std::string exactTitle = std::string("^") + kWindowTitle + "$";
+    for (;;) {
+        const std::string found =
+            runToEnd({"xdotool", "search", "--onlyvisible", "--name", exactTitle},
+                     {{"DISPLAY", display}}, kXdotoolTimeout);
+        if (!found.empty()) return found.substr(0, found.find('\n'));
+        if (Clock::now() >= deadline) return "";
+        poll(nullptr, 0, 50);
+    }
+}
+
+void typeKeys(const std::string& display, const std::string& window,
+              const std::vector<std::string>& keyNames) {
+    std::vector<std::string> command{"xdotool", "windowfocus", "--sync", window,
+                                     "key",     "--delay",     "0"};
+    command.insert(command.end(), keyNames.begin(), keyNames.end());
+    ExitStatus status;
+    runToEnd(command, {{"DISPLAY", display}}, kXdotoolTimeout, &status);
+    if (!status.exited || status.code != 0) throw std::runtime_error("xdotool key failed");
+}
+
+void closeWindow(const std::string& display, const std::string& window) {
+    const std::unique_ptr<Display, int (*)(Display*)> x(XOpenDisplay(display.c_str()),
+                                                        XCloseDisplay);
+    if (!x) throw std::runtime_error("cannot open display " + display);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = std::stoul(window);
+    event.xclient.message_type = XInternAtom(x.get(), "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x.get(), "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x.get(), event.xclient.window, False, NoEventMask, &event);
+    XSync(x.get(), False);
+}
+
+std::string keyName(unsigned char key) {
+    static const std::map<unsigned char, std::string> kNamed{
+        {kEscape, "Escape"}, {' ', "space"}, {',', "comma"},     {'.', "period"},
+        {'-', "minus"},      {'/', "slash"}, {';', "semicolon"}, {'=', "equal"},
+    };
+    const auto named = kNamed.find(key);
+    return named != kNamed.end() ? named->second : std::string(1, static_cast<char>(key));
+}
+
+std::vector<std::string_view> lines(std::string_view text) {
+    std::vector<std::string_view> result;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        result.push_back(text.substr(0, end));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return result;
+}
+
+std::optional<long> printedTriangleCount(std::string_view line) {
+    constexpr std::string_view kPrefix = "Number of triangles: ";
+    if (!startsWith(line, kPrefix)) return std::nullopt;
+    return std::stol(std::string(line.substr(kPrefix.size())));
+}
+
+std::optional<FrameReport> frameReport(std::string_view line) {
+    if (!startsWith(line, "frame ")) return std::nullopt;
+    FrameReport report;
+    char lighting[4] = {};
+    const std::string text(line);
+    if (std::sscanf(
+            text.c_str(), "frame %lu: %zu vertices, %zu normals, lighting %3[a-z], %zu non-finite",
+            &report.frame, &report.vertices, &report.normals, lighting, &report.nonFinite) != 5) {
+        throw std::runtime_error("unreadable probe line: " + text);
+    }
+    report.lighting = std::string_view(lighting) == "on";
+    return report;
+}
+
+std::vector<long> printedTriangleCounts(std::string_view output) {
+    std::vector<long> counts;
+    for (std::string_view line : lines(output)) {
+        if (auto count = printedTriangleCount(line)) counts.push_back(*count);
+    }
+    return counts;
+}
+
+std::vector<FrameReport> frameReports(std::string_view output) {
+    std::vector<FrameReport> reports;
+    for (std::string_view line : lines(output)) {
+        if (auto report = frameReport(line)) reports.push_back(*report);
+    }
+    return reports;
+}
+
+unsigned long lastFrame(std::string_view output) {
+    const std::size_t at = output.rfind("\nframe ");
+    if (at == std::string_view::npos) return 0;
+    return frameReport(output.substr(at + 1))->frame;
+}
+
+std::optional<long> residentKilobytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (startsWith(line, "VmRSS:")) return std::stol(line.substr(6));
+    }
+    return std::nullopt;
+}
+
+}  // namespace velmora::testing

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/reliability/child_process.h"
+
+namespace velmora::testing {
+
+inline constexpr const char* kWindowTitle = "Velmora - By Tarnwick";
+
+// The Xvfb display the test script started, or empty if it did not.
+std::string testDisplay();
+// The viewer's environment on that display. llvmpipe gets one thread, so that it does not take
+// every core from the test and from other tests.
+EnvironmentChanges viewerEnvironment(const std::string& display);
+
+// The viewer's window, found by its title once it is mapped; empty if none came by the deadline.
+std::string findViewerWindow(const std::string& display, Clock::time_point deadline);
+// Types the keys into the window through xdotool, the way a user would.
+void typeKeys(const std::string& display, const std::string& window,
+              const std::vector<std::string>& keyNames);
+// Asks the window to close, as a window manager does when the user closes it.
+void closeWindow(const std::string& display, const std::string& window);
+
+// xdotool's name for a key the viewer reads as this character.
+std::string keyName(unsigned char key);
+
+// The console's lines: the program's messages, each begun by a line feed, and the probe's.
+std::vector<std::string_view> lines(std::string_view output);
+
+// The figure of a "Number of triangles" message; nullopt for any other line.
+std::optional<long> printedTriangleCount(std::string_view line);
+// The figures of all of them, in order.
+std::vector<long> printedTriangleCounts(std::string_view output);
+
+// One line of the frame probe preloaded into the viewer.
+struct FrameReport {
+    unsigned long frame = 0;
+    std::size_t vertices = 0;
+    std::size_t normals = 0;
+    bool lighting = false;
+    std::size_t nonFinite = 0;
+};
+// The report of a probe line; nullopt for any other line, and an exception for a probe line
+// that does not read as one.
+std::optional<FrameReport> frameReport(std::string_view line);
+std::vector<FrameReport> frameReports(std::string_view output);
+// The number of the last frame reported so far, 0 before the first.
+unsigned long lastFrame(std::string_view output);
+
+// Resident memory of a process in kilobytes (VmRSS), or nullopt once it is gone.
+std::optional<long> residentKilobytes(pid_t pid);
+
+}  // namespace velmora::testing
