@@ -36,15 +36,16 @@ ReferenceTessellation referenceTessellation(const Point3 grid[16], std::uint32_t
         for (std::size_t j = 0; j + 1 < m; ++j) {
             const Point3 cell[6] = {sample(i, j),         sample(i + 1, j), sample(i + 1, j + 1),
                                     sample(i + 1, j + 1), sample(i, j + 1), sample(i, j)};
-            for (Point3 p : cell) result.triangles.insert(result.triangles.end(), {p.x, p.y, p.z});
+            for (Point3 p : cell)
+                result.triangles.insert(result.triangles.end(), {p.x, p.y, p.z});
         }
     }
 
     const std::vector<float>& t = result.triangles;
     for (std::size_t k = 0; k + 9 <= t.size(); k += 9) {
-        const Point3 normal = triangleNormal({t[k], t[k + 1], t[k + 2]},
-                                             {t[k + 3], t[k + 4], t[k + 5]},
-                                             {t[k + 6], t[k + 7], t[k + 8]});
+        const Point3 normal =
+            triangleNormal({t[k], t[k + 1], t[k + 2]}, {t[k + 3], t[k + 4], t[k + 5]},
+                           {t[k + 6], t[k + 7], t[k + 8]});
         result.normals.insert(result.normals.end(), {normal.x, normal.y, normal.z});
     }
     return result;
