@@ -65,15 +65,24 @@ void BezierPatch::draw() {
     glPointSize(1.0f);
     if (needsRebuild_) rebuild();
 
-    const std::size_t count = triangleCount();
+    // Each call leaves GL free to change this patch for all the compiler knows, so what the
+    // loop needs is read into locals once, and the choice of normals is made once a frame.
     const float* vertex = triangles_.get();
-    const float* normal = normals_.get();
+    const float* const end = vertex + 9 * triangleCount();
     glBegin(GL_TRIANGLES);
-    for (std::size_t k = 0; k < count; ++k) {
-        if (normalsEnabled_) glNormal3fv(normal + 3 * k);
-        glVertex3fv(vertex + 9 * k);
-        glVertex3fv(vertex + 9 * k + 3);
-        glVertex3fv(vertex + 9 * k + 6);
+    if (normalsEnabled_) {
+        for (const float* normal = normals_.get(); vertex != end; vertex += 9, normal += 3) {
+            glNormal3fv(normal);
+            glVertex3fv(vertex);
+            glVertex3fv(vertex + 3);
+            glVertex3fv(vertex + 6);
+        }
+    } else {
+        for (; vertex != end; vertex += 9) {
+            glVertex3fv(vertex);
+            glVertex3fv(vertex + 3);
+            glVertex3fv(vertex + 6);
+        }
     }
     glEnd();
 }
