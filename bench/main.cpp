@@ -1,12 +1,17 @@
 // The patch prints its progress messages to standard output; the results go to standard error
 // and to the file named by --benchmark_out, so that the messages can be thrown away without
 // losing them.
+#include <GL/gl.h>
 #include <benchmark/benchmark.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <utility>
+
+#include "bench/offscreen_viewer.h"
 
 namespace {
 
@@ -25,7 +30,19 @@ int main(int argc, char** argv) {
     const char* rasterThreads = std::getenv("LP_NUM_THREADS");
     benchmark::AddCustomContext("LP_NUM_THREADS", rasterThreads ? rasterThreads : "unset");
 
-    benchmark::ConsoleReporter console;
+    // Which Mesa renders the frames: the offscreen context, made current here.
+    velmora::bench::OffscreenViewer::instance();
+    const std::pair<GLenum, const char*> kGlStrings[] = {{GL_RENDERER, "gl_renderer"},
+                                                         {GL_VERSION, "gl_version"}};
+    for (auto [name, key] : kGlStrings) {
+        const auto* text = reinterpret_cast<const char*>(glGetString(name));
+        benchmark::AddCustomContext(key, text ? text : "unknown");
+    }
+
+    // The reporter's own colour choice looks at standard output, which is not where it writes.
+    benchmark::ConsoleReporter console(isatty(STDERR_FILENO)
+                                           ? benchmark::ConsoleReporter::OO_Defaults
+                                           : benchmark::ConsoleReporter::OO_Tabular);
     console.SetOutputStream(&std::cerr);
     console.SetErrorStream(&std::cerr);
     benchmark::RunSpecifiedBenchmarks(&console);

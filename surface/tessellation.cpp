@@ -103,8 +103,9 @@ float* cellTriangles(const SampleRow& top, const SampleRow& bottom, float* out) 
         std::memcpy(out + 15, p00, lastCopy);
         out += 18;
     };
-    for (std::size_t j = 0; j + 1 < cells; ++j)
+    for (std::size_t j = 0; j + 1 < cells; ++j) {
         copyCell(j, kWide);
+    }
     copyCell(cells - 1, kExact);
     return out;
 }
