@@ -20,8 +20,10 @@ inline Point3 triangleNormal(Point3 v0, Point3 v1, Point3 v2) {
                    det(e1.x, e2.y, e1.y, e2.x)};
     const auto length =
         static_cast<float>(std::sqrt(double{n.x} * n.x + double{n.y} * n.y + double{n.z} * n.z));
-    if (length == 0) return {0, 0, 0};
-    return {n.x / length, n.y / length, n.z / length};
+    // Chooses per component, without a branch, so that loops over many triangles vectorise.
+    const bool degenerate = length == 0;
+    return {degenerate ? 0 : n.x / length, degenerate ? 0 : n.y / length,
+            degenerate ? 0 : n.z / length};
 }
 
 }  // namespace velmora

@@ -1,0 +1,139 @@
+// One frame of the spinning patch in a real Mesa context, four ways: the patch's draw right
+// after a key press (rebuild and send) and with nothing changed (send the cached triangles);
+// OpenGL's own Bezier surface evaluator on the same grid; and the same cached triangles sent in
+// one glDrawArrays from client arrays, the least a frame of them can cost.
+#include <GL/gl.h>
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "bench/offscreen_viewer.h"
+#include "bench/sizes.h"
+#include "surface/bezier_patch.h"
+#include "viewer/scene.h"
+
+namespace velmora::bench {
+namespace {
+
+// Starts from the viewer's default of 10 x 10.
+void setSamples(BezierPatch& patch, std::uint32_t samples) {
+    const int step = static_cast<int>(samples) - static_cast<int>(patch.curveCount());
+    patch.changeResolution(Curves, step);
+    patch.changeResolution(Evaluations, step);
+}
+
+// A built patch at the given counts, with normals exactly when lit.
+struct BuiltPatch {
+    BezierPatch patch;
+
+    BuiltPatch(std::uint32_t samples, bool lit) {
+        patch.setControlGrid(defaultGrid);
+        setSamples(patch, samples);
+        if (lit) patch.toggleNormals();
+        OffscreenViewer::instance().frame([&] { patch.draw(); });
+    }
+};
+
+OffscreenViewer& viewerFor(const benchmark::State& state) {
+    OffscreenViewer& viewer = OffscreenViewer::instance();
+    viewer.setLighting(state.range(1) != 0);
+    return viewer;
+}
+
+void rebuildingFrame(benchmark::State& state) {
+    const auto samples = static_cast<std::uint32_t>(state.range(0));
+    OffscreenViewer& viewer = viewerFor(state);
+    BuiltPatch built(samples, state.range(1) != 0);
+    for (auto _ : state) {
+        // A step of 0 marks the patch stale without changing it, as a clamped key press does.
+        built.patch.changeResolution(Curves, 0);
+        viewer.frame([&] { built.patch.draw(); });
+    }
+    countPerIteration(state, samples);
+}
+
+void cachedFrame(benchmark::State& state) {
+    const auto samples = static_cast<std::uint32_t>(state.range(0));
+    OffscreenViewer& viewer = viewerFor(state);
+    BuiltPatch built(samples, state.range(1) != 0);
+    for (auto _ : state)
+        viewer.frame([&] { built.patch.draw(); });
+    countPerIteration(state, samples);
+}
+
+void evaluatorFrame(benchmark::State& state) {
+    const auto samples = static_cast<std::uint32_t>(state.range(0));
+    const bool lit = state.range(1) != 0;
+    OffscreenViewer& viewer = viewerFor(state);
+
+    // u runs down the rows of the control grid (stride of one row), v along them, as in the patch.
+    constexpr int kOrder = 4, kPointStride = 3, kRowStride = kOrder * kPointStride;
+    glMap2f(GL_MAP2_VERTEX_3, 0, 1, kRowStride, kOrder, 0, 1, kPointStride, kOrder,
+            &defaultGrid[0].x);
+    glEnable(GL_MAP2_VERTEX_3);
+    if (lit) glEnable(GL_AUTO_NORMAL);
+    const auto intervals = static_cast<GLint>(samples - 1);
+    glMapGrid2f(intervals, 0, 1, intervals, 0, 1);
+
+    for (auto _ : state) {
+        viewer.frame([&] { glEvalMesh2(GL_FILL, 0, intervals, 0, intervals); });
+    }
+    glDisable(GL_AUTO_NORMAL);
+    glDisable(GL_MAP2_VERTEX_3);
+    countPerIteration(state, samples);
+}
+
+void drawArraysFrame(benchmark::State& state) {
+    const auto samples = static_cast<std::uint32_t>(state.range(0));
+    const bool lit = state.range(1) != 0;
+    OffscreenViewer& viewer = viewerFor(state);
+    BuiltPatch built(samples, lit);
+    const std::size_t triangles = built.patch.triangleCount();
+
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, built.patch.triangles());
+    // An array holds one normal a vertex: the triangle's normal, three times.
+    std::vector<float> vertexNormals;
+    if (lit) {
+        vertexNormals.reserve(9 * triangles);
+        const float* normal = built.patch.normals();
+        for (std::size_t k = 0; k < triangles; ++k, normal += 3) {
+            for (int corner = 0; corner < 3; ++corner) {
+                vertexNormals.insert(vertexNormals.end(), normal, normal + 3);
+            }
+        }
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_FLOAT, 0, vertexNormals.data());
+    }
+
+    const auto vertices = static_cast<GLsizei>(3 * triangles);
+    for (auto _ : state)
+        viewer.frame([&] { glDrawArrays(GL_TRIANGLES, 0, vertices); });
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    countPerIteration(state, samples);
+}
+
+BENCHMARK(rebuildingFrame)
+    ->Apply(sampleCountsAndNormals)
+    ->ArgNames({"samples", "lit"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(cachedFrame)
+    ->Apply(sampleCountsAndNormals)
+    ->ArgNames({"samples", "lit"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(evaluatorFrame)
+    ->Apply(sampleCountsAndNormals)
+    ->ArgNames({"samples", "lit"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(drawArraysFrame)
+    ->Apply(sampleCountsAndNormals)
+    ->ArgNames({"samples", "lit"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+}  // namespace velmora::bench

@@ -1,0 +1,120 @@
+// The rebuild after a key press, next to the least any rebuild must do: fill arrays of the same
+// size, fresh from the same allocator, page faults included.
+#include <benchmark/benchmark.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
+#include <cstring>
+
+#include "bench/sizes.h"
+#include "surface/float_array.h"
+#include "surface/tessellation.h"
+#include "viewer/scene.h"
+
+namespace velmora::bench {
+namespace {
+
+long minorPageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Shows that the rebuild and the floor meet the same page faults, so that their ratio is the
+// cost of the evaluation alone.
+class PageFaultCounter {
+  public:
+    PageFaultCounter() : start_(minorPageFaults()) {}
+    void report(benchmark::State& state) const {
+        state.counters["page_faults"] = benchmark::Counter(
+            static_cast<double>(minorPageFaults() - start_), benchmark::Counter::kAvgIterations);
+    }
+
+  private:
+    long start_;
+};
+
+// The arrays ask for huge pages; with them refused for the whole process, the same code meets
+// the page faults of ordinary 4 KiB pages, so that both figures come from one run.
+void allowHugePages(const benchmark::State& state) {
+    const unsigned long refuse = state.range(2) == 0 ? 1 : 0;
+    prctl(PR_SET_THP_DISABLE, refuse, 0, 0, 0);
+}
+
+void sampleCountsNormalsAndPages(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgNames({"samples", "normals", "huge_pages"});
+    for (std::int64_t count : kSampleCounts) {
+        for (std::int64_t normals : {0, 1}) {
+            for (std::int64_t hugePages : {0, 1})
+                benchmark->Args({count, normals, hugePages});
+        }
+    }
+}
+
+// The column curves the patch builds from the viewer's control grid.
+struct DefaultColumns {
+    BezierCurve curves[4];
+
+    DefaultColumns() {
+        const Point3* g = defaultGrid;
+        for (int c = 0; c < 4; ++c)
+            curves[c].setPoints(g[c], g[c + 4], g[c + 8], g[c + 12]);
+    }
+};
+
+void rebuild(benchmark::State& state) {
+    const auto samples = static_cast<std::uint32_t>(state.range(0));
+    const bool withNormals = state.range(1) != 0;
+    const DefaultColumns columns;
+    allowHugePages(state);
+    // Replaced as the patch replaces its arrays: the old ones are freed before the new exist.
+    Tessellation current;
+    const PageFaultCounter faults;
+    for (auto _ : state) {
+        current = {};
+        current = tessellate(columns.curves, samples, samples, withNormals);
+        benchmark::DoNotOptimize(current.triangles.get());
+        benchmark::ClobberMemory();
+    }
+    faults.report(state);
+    countPerIteration(state, samples);
+}
+
+// Any byte value will do: every byte costs the same.
+constexpr int kFillByte = 0x3f;
+
+std::unique_ptr<float[]> writtenFloats(std::size_t count) {
+    std::unique_ptr<float[]> floats = uninitializedFloats(count);
+    std::memset(floats.get(), kFillByte, count * sizeof(float));
+    return floats;
+}
+
+void memoryFloor(benchmark::State& state) {
+    const auto samples = static_cast<std::uint32_t>(state.range(0));
+    const bool withNormals = state.range(1) != 0;
+    const std::size_t triangles = triangleCountFor(samples, samples);
+    allowHugePages(state);
+    Tessellation current;
+    const PageFaultCounter faults;
+    for (auto _ : state) {
+        current = {};
+        current.triangles = writtenFloats(9 * triangles);
+        if (withNormals) current.normals = writtenFloats(3 * triangles);
+        benchmark::DoNotOptimize(current.triangles.get());
+        benchmark::ClobberMemory();
+    }
+    faults.report(state);
+    countPerIteration(state, samples);
+}
+
+BENCHMARK(rebuild)
+    ->Apply(sampleCountsNormalsAndPages)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(memoryFloor)
+    ->Apply(sampleCountsNormalsAndPages)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+}  // namespace velmora::bench

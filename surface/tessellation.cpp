@@ -1,0 +1,148 @@
+#include "surface/tessellation.h"
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "surface/float_array.h"
+#include "surface/triangle_normal.h"
+
+namespace velmora {
+
+namespace {
+
+// Powers of v, accumulated in float as every cross curve is evaluated at the same values.
+struct ParameterPowers {
+    std::vector<double> t1, t2, t3;
+
+    explicit ParameterPowers(std::uint32_t count) : t1(count), t2(count), t3(count) {
+        const float step = 1.0f / static_cast<float>(count - 1);
+        float t = 0;
+        for (std::size_t j = 0; j < count; ++j) {
+            t1[j] = t;
+            t2[j] = t1[j] * t1[j];
+            t3[j] = t2[j] * t1[j];
+            t += step;
+        }
+    }
+};
+
+// Coordinates of one row of samples, apart.
+struct RowCoordinates {
+    const float* __restrict x;
+    const float* __restrict y;
+    const float* __restrict z;
+
+    Point3 at(std::size_t j) const { return {x[j], y[j], z[j]}; }
+    RowCoordinates shifted(std::size_t by) const { return {x + by, y + by, z + by}; }
+};
+
+// The samples of one cross curve twice: by coordinate, for the loops that vectorise across
+// samples, and as points, for copying whole corners into the triangles. The points carry one
+// float of padding, so that a 16-byte copy of the last one stays inside.
+struct SampleRow {
+    std::vector<float> x, y, z, points;
+
+    explicit SampleRow(std::size_t count) : x(count), y(count), z(count), points(3 * count + 1) {}
+
+    // As pointAt computes them.
+    void sample(const BezierCurve& curve, const ParameterPowers& v) {
+        const CubicCoefficients cx = curve.coefX, cy = curve.coefY, cz = curve.coefZ;
+        const double *t1 = v.t1.data(), *t2 = v.t2.data(), *t3 = v.t3.data();
+        float *px = x.data(), *py = y.data(), *pz = z.data();
+        const std::size_t count = x.size();
+        for (std::size_t j = 0; j < count; ++j) {
+            px[j] = cx.valueAt(t1[j], t2[j], t3[j]);
+            py[j] = cy.valueAt(t1[j], t2[j], t3[j]);
+            pz[j] = cz.valueAt(t1[j], t2[j], t3[j]);
+        }
+        float* out = points.data();
+        for (std::size_t j = 0; j < count; ++j, out += 3) {
+            out[0] = px[j];
+            out[1] = py[j];
+            out[2] = pz[j];
+        }
+    }
+
+    RowCoordinates coordinates() const { return {x.data(), y.data(), z.data()}; }
+};
+
+// Six floats a cell: the normal of its first triangle, then of its second. One triangle per
+// loop, and an output that overlaps no input, let each loop vectorise.
+void normalsOfOneTriangleEach(RowCoordinates v0, RowCoordinates v1, RowCoordinates v2,
+                              std::size_t cells, float* __restrict out) {
+    for (std::size_t j = 0; j < cells; ++j) {
+        const Point3 normal = triangleNormal(v0.at(j), v1.at(j), v2.at(j));
+        out[6 * j] = normal.x;
+        out[6 * j + 1] = normal.y;
+        out[6 * j + 2] = normal.z;
+    }
+}
+
+// The normals of each cell's triangles (p00, p10, p11) and (p11, p01, p00).
+float* cellNormals(RowCoordinates top, RowCoordinates bottom, std::size_t cells, float* out) {
+    normalsOfOneTriangleEach(top, bottom, bottom.shifted(1), cells, out);
+    normalsOfOneTriangleEach(bottom.shifted(1), top.shifted(1), top, cells, out + 3);
+    return out + 6 * cells;
+}
+
+// The six corners of each cell, (p00, p10, p11) and (p11, p01, p00). Each corner is copied as
+// 16 bytes, its own 12 and 4 that the next copy overwrites; the last corner of a row is copied
+// exactly, to stay inside the row's output.
+float* cellTriangles(const SampleRow& top, const SampleRow& bottom, float* out) {
+    constexpr std::size_t kWide = 4 * sizeof(float), kExact = 3 * sizeof(float);
+    const std::size_t cells = top.x.size() - 1;
+    auto copyCell = [&](std::size_t j, std::size_t lastCopy) {
+        const float* p00 = top.points.data() + 3 * j;
+        const float* p10 = bottom.points.data() + 3 * j;
+        std::memcpy(out, p00, kWide);
+        std::memcpy(out + 3, p10, kWide);
+        std::memcpy(out + 6, p10 + 3, kWide);
+        std::memcpy(out + 9, p10 + 3, kWide);
+        std::memcpy(out + 12, p00 + 3, kWide);
+        std::memcpy(out + 15, p00, lastCopy);
+        out += 18;
+    };
+    for (std::size_t j = 0; j + 1 < cells; ++j) {
+        copyCell(j, kWide);
+    }
+    copyCell(cells - 1, kExact);
+    return out;
+}
+
+}  // namespace
+
+Tessellation tessellate(const BezierCurve (&columnCurves)[4], std::uint32_t curveCount,
+                        std::uint32_t evaluationsPerCurve, bool withNormals) {
+    const std::uint32_t n = curveCount, m = evaluationsPerCurve;
+    const std::size_t count = triangleCountFor(n, m);
+    Tessellation result;
+    result.triangles = uninitializedFloats(9 * count);
+    if (withNormals) result.normals = uninitializedFloats(3 * count);
+    float* vertexOut = result.triangles.get();
+    float* normalOut = result.normals.get();
+
+    // Two rows of samples at a time: each row of cells is written as soon as both its rows are
+    // known, while they are still in the cache.
+    const ParameterPowers v(m);
+    SampleRow top(m), bottom(m);
+    const float du = 1.0f / static_cast<float>(n - 1);
+    BezierCurve cross;
+    float u = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        cross.setPoints(columnCurves[0].pointAt(u), columnCurves[1].pointAt(u),
+                        columnCurves[2].pointAt(u), columnCurves[3].pointAt(u));
+        bottom.sample(cross, v);
+        u += du;
+        if (i > 0) {
+            vertexOut = cellTriangles(top, bottom, vertexOut);
+            if (withNormals) {
+                normalOut = cellNormals(top.coordinates(), bottom.coordinates(), m - 1, normalOut);
+            }
+        }
+        std::swap(top, bottom);
+    }
+    return result;
+}
+
+}  // namespace velmora

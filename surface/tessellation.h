@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "geometry/bezier_curve.h"
+
+namespace velmora {
+
+// A patch's triangles, nine floats each, and, when asked for, their unit normals, three floats
+// each and index-aligned with the triangles.
+struct Tessellation {
+    std::unique_ptr<float[]> triangles;
+    std::unique_ptr<float[]> normals;  // null unless asked for
+};
+
+// 2 (N - 1)(M - 1) for N cross curves of M evaluations.
+inline std::size_t triangleCountFor(std::uint32_t curveCount, std::uint32_t evaluationsPerCurve) {
+    return 2 * std::size_t{curveCount - 1} * (evaluationsPerCurve - 1);
+}
+
+// Samples the patch whose column curves are given at curveCount values of u, with u stepped by
+// 1 / (N - 1) in float; at each u the four column points define a cross curve, sampled likewise
+// at evaluationsPerCurve values of v. Each grid cell (i, j) gives the triangles
+// (S(i, j), S(i+1, j), S(i+1, j+1)) and (S(i+1, j+1), S(i, j+1), S(i, j)), in row-major order.
+// Both counts must be at least 2.
+Tessellation tessellate(const BezierCurve (&columnCurves)[4], std::uint32_t curveCount,
+                        std::uint32_t evaluationsPerCurve, bool withNormals);
+
+}  // namespace velmora
