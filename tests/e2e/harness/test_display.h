@@ -1,0 +1,78 @@
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "image.h"
+
+namespace velmora::e2e {
+
+// The test's own connection to the X display the viewer runs on. X errors (a window that went
+// away while it was being read, say) are ignored instead of ending the test process; the calls
+// that fail say so by their results.
+class TestDisplay {
+  public:
+    explicit TestDisplay(const std::string& name);
+    ~TestDisplay();
+    TestDisplay(const TestDisplay&) = delete;
+    TestDisplay& operator=(const TestDisplay&) = delete;
+
+    bool isOpen() const { return display_ != nullptr; }
+    Display* get() const { return display_; }
+
+    // Waits until exactly one top-level window with this WM_NAME is viewable. Nothing on a
+    // timeout, and nothing as soon as there are two: the tests could not tell them apart.
+    std::optional<Window> waitForWindow(const std::string& title,
+                                        std::chrono::milliseconds timeout);
+
+  private:
+    Display* display_ = nullptr;
+};
+
+struct WindowGeometry {
+    int x, y;  // relative to the root window: with no window manager, its parent
+    int width, height;
+};
+
+// One viewer window, driven the way a user and a window manager would.
+class ViewerWindow {
+  public:
+    ViewerWindow(Display* display, Window window);
+    ~ViewerWindow();
+    ViewerWindow(const ViewerWindow&) = delete;
+    ViewerWindow& operator=(const ViewerWindow&) = delete;
+
+    // False if the display lacks the DAMAGE extension that waitForNewFrames needs.
+    bool canCountFrames() const { return damage_ != 0; }
+
+    std::string title() const;
+    WindowGeometry geometry() const;
+
+    // The window's contents. On Xvfb with no compositing this is what is visible on the screen
+    // there, so another window on top would show up in it.
+    std::optional<Image> grab() const;
+    // Waits until the viewer has drawn at least `count` frames into the window, counted by the
+    // DAMAGE extension's reports. After three, a key pressed before the call has been handled
+    // and drawn: the first frame may have been under way, the ones after it read the key.
+    bool waitForNewFrames(int count, std::chrono::milliseconds timeout) const;
+
+    // Gives the window the input focus and presses and releases the key through XTest, as a
+    // keyboard would. `keysym` is an X keysym: for a lower-case letter, its character. False if
+    // the display's keyboard has no key for it.
+    bool pressKey(KeySym keysym) const;
+    // What a window manager does when the user closes the window: a WM_PROTOCOLS client
+    // message carrying WM_DELETE_WINDOW.
+    void closeLikeWindowManager() const;
+
+  private:
+    Display* display_;
+    Window window_;
+    Damage damage_ = 0;
+    int damageNotify_ = 0;  // the event type of the damage reports
+};
+
+}  // namespace velmora::e2e

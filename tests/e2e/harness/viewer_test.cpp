@@ -1,0 +1,102 @@
+#include "viewer_test.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace velmora::e2e {
+
+const char kNoTestDisplayMessage[] =
+    "VELMORA_TEST_DISPLAY is not set. Run the end-to-end tests through scripts/test, which "
+    "starts a private Xvfb server and sets VELMORA_TEST_DISPLAY to its display; the tests never "
+    "open windows on your own desktop.";
+
+std::optional<std::string> testDisplayName() {
+    const char* name = std::getenv("VELMORA_TEST_DISPLAY");
+    if (name == nullptr || *name == '\0') return std::nullopt;
+    return std::string(name);
+}
+
+std::string screenshotPath(const std::string& fileName) {
+    std::filesystem::create_directories(VELMORA_SCREENSHOT_DIR);
+    return (std::filesystem::path(VELMORA_SCREENSHOT_DIR) / fileName).string();
+}
+
+void ViewerTest::SetUp() {
+    const std::optional<std::string> name = testDisplayName();
+    if (!name) GTEST_FAIL() << kNoTestDisplayMessage;
+    display_ = std::make_unique<TestDisplay>(*name);
+    ASSERT_TRUE(display_->isOpen()) << "cannot open the test display " << *name;
+
+    viewer_ = std::make_unique<ViewerProcess>(*name);
+    const std::optional<Window> found = display_->waitForWindow(kWindowTitle, kTimeout);
+    ASSERT_TRUE(found) << "no single window \"" << kWindowTitle << "\" appeared on " << *name
+                       << "; the viewer wrote:\n"
+                       << viewer_->output() << viewer_->errors();
+    window_ = std::make_unique<ViewerWindow>(display_->get(), *found);
+    ASSERT_TRUE(window_->canCountFrames()) << "the test display has no DAMAGE extension";
+    ASSERT_TRUE(viewer_->waitForOutput("\nNumber of triangles: 162", kTimeout))
+        << "the first frame was not drawn; the viewer wrote:\n"
+        << viewer_->output() << viewer_->errors();
+    // The count is printed while the first frame is drawn, before it is shown.
+    ASSERT_TRUE(window_->waitForNewFrames(3, kTimeout)) << "the window shows no frames";
+}
+
+std::string ViewerTest::viewerState() {
+    const std::optional<ExitStatus> status = viewer_->waitForExit(0ms);
+    std::string state = status ? "the viewer has ended with " + describe(*status)
+                               : std::string("the viewer is still running");
+    if (!viewer_->errors().empty()) state += "; its standard error:\n" + viewer_->errors();
+    return state;
+}
+
+void ViewerTest::pressAndWaitForFrames(KeySym key) {
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(window_->pressKey(key)) << "no key for keysym " << key;
+    ASSERT_TRUE(window_->waitForNewFrames(3, kTimeout)) << "no new frames; " << viewerState();
+}
+
+std::string ViewerTest::pressAndWaitForOutput(KeySym key, const std::string& text) {
+    if (HasFatalFailure()) return {};
+    const std::size_t mark = viewer_->output().size();
+    // FAIL in a lambda: a fatal failure that ends only the lambda.
+    if (!window_->pressKey(key)) [&] { FAIL() << "no key for keysym " << key; }();
+    if (!viewer_->waitForOutput(text, kTimeout, mark)) {
+        [&] {
+            FAIL() << "no \"" << text << "\" after the key; the viewer wrote:\n"
+                   << viewer_->output().substr(mark);
+        }();
+    }
+    return viewer_->output().substr(mark);
+}
+
+void ViewerTest::expectNormalExitWithTeardownLast(const std::string& cause) {
+    const std::optional<ExitStatus> status = viewer_->waitForExit(kTimeout);
+    ASSERT_TRUE(status) << "the viewer is still running after " << cause;
+    EXPECT_TRUE(status->exited && status->code == 0) << describe(*status);
+    const std::string teardown = "\nDeallocating memory for patch\n";
+    const std::string& output = viewer_->output();
+    ASSERT_GE(output.size(), teardown.size()) << output;
+    EXPECT_EQ(output.substr(output.size() - teardown.size()), teardown) << output;
+    EXPECT_EQ(output.find(teardown), output.size() - teardown.size()) << "printed twice";
+}
+
+Image ViewerTest::grab() {
+    if (HasFatalFailure()) return {};
+    std::optional<Image> image = window_->grab();
+    if (!image) [] { FAIL() << "cannot read the window"; }();
+    return image ? std::move(*image) : Image{};
+}
+
+std::vector<Image> ViewerTest::takePictures(int count, int framesApart) {
+    std::vector<Image> pictures;
+    for (int i = 0; i < count && !HasFatalFailure(); ++i) {
+        if (i > 0 && !window_->waitForNewFrames(framesApart, kTimeout)) {
+            [&] { FAIL() << "no new frames; " << viewerState(); }();
+            break;
+        }
+        pictures.push_back(grab());
+    }
+    return pictures;
+}
+
+}  // namespace velmora::e2e

@@ -1,0 +1,26 @@
+// The window as the display sees it, and closing it the way a window manager does.
+#include <gtest/gtest.h>
+
+#include "viewer_test.h"
+
+namespace velmora::e2e {
+namespace {
+
+using WindowTest = ViewerTest;
+
+TEST_F(WindowTest, HasItsTitleSizeAndPosition) {
+    EXPECT_EQ(window().title(), "Velmora - By Tarnwick");
+    const WindowGeometry geometry = window().geometry();
+    EXPECT_EQ(geometry.width, 400);
+    EXPECT_EQ(geometry.height, 400);
+    EXPECT_EQ(geometry.x, 100);
+    EXPECT_EQ(geometry.y, 100);
+}
+
+TEST_F(WindowTest, ClosingItEndsTheProgramNormallyWithTheTeardownLast) {
+    window().closeLikeWindowManager();
+    expectNormalExitWithTeardownLast("WM_DELETE_WINDOW");
+}
+
+}  // namespace
+}  // namespace velmora::e2e
