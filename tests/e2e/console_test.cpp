@@ -1,7 +1,7 @@
 // The console, byte for byte, from the start up to the first frame.
 #include <gtest/gtest.h>
 
-#include "viewer_test.h"
+#include "tests/e2e/harness/viewer_test.h"
 
 namespace velmora::e2e {
 namespace {

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <vector>
 
-#include "viewer_test.h"
+#include "tests/e2e/harness/viewer_test.h"
 
 namespace velmora::e2e {
 namespace {

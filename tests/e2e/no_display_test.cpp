@@ -4,12 +4,15 @@
 
 #include <string>
 
-#include "viewer_process.h"
+#include "tests/support/viewer_launch.h"
 
 namespace velmora::e2e {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::ChildProcess;
+using testing::Clock;
+using testing::ExitStatus;
 
 // A local display number with no server: neither its socket nor its lock file exists.
 std::string missingDisplay() {
@@ -23,8 +26,8 @@ std::string missingDisplay() {
     }
 }
 
-void expectFailsToOpenTheDisplay(ViewerProcess& viewer, const std::string& shownName) {
-    const std::optional<ExitStatus> status = viewer.waitForExit(15s);
+void expectFailsToOpenTheDisplay(ChildProcess& viewer, const std::string& shownName) {
+    const std::optional<ExitStatus> status = viewer.waitForExit(Clock::now() + 15s);
     ASSERT_TRUE(status) << "the viewer is still running without a display";
     EXPECT_TRUE(status->exited) << describe(*status);
     EXPECT_NE(status->code, 0);
@@ -37,12 +40,12 @@ void expectFailsToOpenTheDisplay(ViewerProcess& viewer, const std::string& shown
 
 TEST(NoDisplayTest, ADisplayThatDoesNotExist) {
     const std::string display = missingDisplay();
-    ViewerProcess viewer(display);
+    ChildProcess viewer({VELMORA_VIEWER_PATH}, testing::viewerEnvironment(display));
     expectFailsToOpenTheDisplay(viewer, display);
 }
 
 TEST(NoDisplayTest, DisplayUnset) {
-    ViewerProcess viewer(std::nullopt);
+    ChildProcess viewer({VELMORA_VIEWER_PATH}, testing::viewerEnvironment(std::nullopt));
     expectFailsToOpenTheDisplay(viewer, "");
 }
 

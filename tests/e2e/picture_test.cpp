@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "viewer_test.h"
+#include "tests/e2e/harness/viewer_test.h"
 
 namespace velmora::e2e {
 namespace {

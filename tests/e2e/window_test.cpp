@@ -1,7 +1,7 @@
 // The window as the display sees it, and closing it the way a window manager does.
 #include <gtest/gtest.h>
 
-#include "viewer_test.h"
+#include "tests/e2e/harness/viewer_test.h"
 
 namespace velmora::e2e {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/reliability/child_process.h"
 #include "tests/reliability/key_model.h"
 #include "tests/reliability/viewer_driver.h"
+#include "tests/support/child_process.h"
 
 namespace velmora::testing {
 namespace {
@@ -31,8 +31,9 @@ std::vector<std::string> keys(char toggle, char curves, char evaluations) {
 class LongRun : public ::testing::Test {
   protected:
     void SetUp() override {
-        display_ = testDisplay();
-        ASSERT_FALSE(display_.empty()) << "VELMORA_TEST_DISPLAY is not set; run scripts/test";
+        const std::optional<std::string> display = testDisplayName();
+        ASSERT_TRUE(display) << kNoTestDisplayMessage;
+        display_ = *display;
     }
 
     // Types the keys and waits for a frame that sent the triangles they lead to.

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/reliability/child_process.h"
 #include "tests/reliability/key_model.h"
 #include "tests/reliability/viewer_driver.h"
+#include "tests/support/child_process.h"
 
 namespace velmora::testing {
 namespace {
@@ -40,8 +40,9 @@ void PrintTo(Ending ending, std::ostream* out) {
 class Memcheck : public ::testing::TestWithParam<Ending> {};
 
 TEST_P(Memcheck, RebuildsAndEndsCleanly) {
-    const std::string display = testDisplay();
-    ASSERT_FALSE(display.empty()) << "VELMORA_TEST_DISPLAY is not set; run scripts/test";
+    const std::optional<std::string> testDisplay = testDisplayName();
+    ASSERT_TRUE(testDisplay) << kNoTestDisplayMessage;
+    const std::string& display = *testDisplay;
     const auto deadline = Clock::now() + kTimeout;
     ChildProcess viewer(underMemcheck(), viewerEnvironment(display));
     auto printedCount = [&](std::size_t n) {

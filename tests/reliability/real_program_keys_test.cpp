@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/reliability/child_process.h"
 #include "tests/reliability/key_model.h"
 #include "tests/reliability/viewer_driver.h"
+#include "tests/support/child_process.h"
 
 namespace velmora::testing {
 namespace {
@@ -71,8 +71,9 @@ bool isOrderedPart(const std::vector<long>& printed, const std::vector<long>& ex
 }
 
 TEST(RealProgramKeys, EveryFrameMatchesTheKeysTyped) {
-    const std::string display = testDisplay();
-    ASSERT_FALSE(display.empty()) << "VELMORA_TEST_DISPLAY is not set; run scripts/test";
+    const std::optional<std::string> testDisplay = testDisplayName();
+    ASSERT_TRUE(testDisplay) << kNoTestDisplayMessage;
+    const std::string& display = *testDisplay;
     EnvironmentChanges environment = viewerEnvironment(display);
     environment["LD_PRELOAD"] = VELMORA_FRAME_PROBE_PRELOAD;
     ChildProcess viewer({VELMORA_VIEWER_PATH}, environment);

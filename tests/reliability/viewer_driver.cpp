@@ -1,15 +1,13 @@
 #include "tests/reliability/viewer_driver.h"
 
-#include <X11/Xlib.h>
 #include <poll.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <stdexcept>
 
+#include "tests/e2e/harness/test_display.h"
 #include "tests/reliability/key_model.h"
 
 namespace velmora::testing {
@@ -17,22 +15,12 @@ namespace velmora::testing {
 namespace {
 
 constexpr auto kXdotoolTimeout = std::chrono::seconds(20);
-constexpr const char* kRendererThreads = "1";
 
 bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
 }  // namespace
-
-std::string testDisplay() {
-    const char* display = std::getenv("VELMORA_TEST_DISPLAY");
-    return display != nullptr ? display : "";
-}
-
-EnvironmentChanges viewerEnvironment(const std::string& display) {
-    return {{"DISPLAY", display}, {"LP_NUM_THREADS", kRendererThreads}};
-}
 
 std::string findViewerWindow(const std::string& display, Clock::time_point deadline) {
     const std::string exactTitle = std::string("^") + kWindowTitle + "$";
@@ -57,18 +45,9 @@ void typeKeys(const std::string& display, const std::string& window,
 }
 
 void closeWindow(const std::string& display, const std::string& window) {
-    const std::unique_ptr<Display, int (*)(Display*)> x(XOpenDisplay(display.c_str()),
-                                                        XCloseDisplay);
-    if (!x) throw std::runtime_error("cannot open display " + display);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = std::stoul(window);
-    event.xclient.message_type = XInternAtom(x.get(), "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x.get(), "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(x.get(), event.xclient.window, False, NoEventMask, &event);
-    XSync(x.get(), False);
+    const e2e::TestDisplay x(display);
+    if (!x.isOpen()) throw std::runtime_error("cannot open display " + display);
+    e2e::ViewerWindow(x.get(), std::stoul(window)).closeLikeWindowManager();
 }
 
 std::string keyName(unsigned char key) {

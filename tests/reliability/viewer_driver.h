@@ -7,17 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/reliability/child_process.h"
+#include "tests/support/viewer_launch.h"
 
 namespace velmora::testing {
-
-inline constexpr const char* kWindowTitle = "Velmora - By Tarnwick";
-
-// The Xvfb display the test script started, or empty if it did not.
-std::string testDisplay();
-// The viewer's environment on that display. llvmpipe gets one thread, so that it does not take
-// every core from the test and from other tests.
-EnvironmentChanges viewerEnvironment(const std::string& display);
 
 // The viewer's window, found by its title once it is mapped; empty if none came by the deadline.
 std::string findViewerWindow(const std::string& display, Clock::time_point deadline);

@@ -1,4 +1,4 @@
-#include "image.h"
+#include "tests/e2e/harness/image.h"
 
 #include <png.h>
 

@@ -1,4 +1,4 @@
-#include "test_display.h"
+#include "tests/e2e/harness/test_display.h"
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "image.h"
+#include "tests/e2e/harness/image.h"
 
 namespace velmora::e2e {
 

@@ -1,20 +1,11 @@
-#include "viewer_test.h"
+#include "tests/e2e/harness/viewer_test.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace velmora::e2e {
 
-const char kNoTestDisplayMessage[] =
-    "VELMORA_TEST_DISPLAY is not set. Run the end-to-end tests through scripts/test, which "
-    "starts a private Xvfb server and sets VELMORA_TEST_DISPLAY to its display; the tests never "
-    "open windows on your own desktop.";
-
-std::optional<std::string> testDisplayName() {
-    const char* name = std::getenv("VELMORA_TEST_DISPLAY");
-    if (name == nullptr || *name == '\0') return std::nullopt;
-    return std::string(name);
-}
+using testing::kNoTestDisplayMessage;
+using testing::testDisplayName;
 
 std::string screenshotPath(const std::string& fileName) {
     std::filesystem::create_directories(VELMORA_SCREENSHOT_DIR);
@@ -27,14 +18,19 @@ void ViewerTest::SetUp() {
     display_ = std::make_unique<TestDisplay>(*name);
     ASSERT_TRUE(display_->isOpen()) << "cannot open the test display " << *name;
 
-    viewer_ = std::make_unique<ViewerProcess>(*name);
+    viewer_ = std::make_unique<ChildProcess>(std::vector<std::string>{VELMORA_VIEWER_PATH},
+                                             testing::viewerEnvironment(name));
     const std::optional<Window> found = display_->waitForWindow(kWindowTitle, kTimeout);
     ASSERT_TRUE(found) << "no single window \"" << kWindowTitle << "\" appeared on " << *name
                        << "; the viewer wrote:\n"
                        << viewer_->output() << viewer_->errors();
     window_ = std::make_unique<ViewerWindow>(display_->get(), *found);
     ASSERT_TRUE(window_->canCountFrames()) << "the test display has no DAMAGE extension";
-    ASSERT_TRUE(viewer_->waitForOutput("\nNumber of triangles: 162", kTimeout))
+    ASSERT_TRUE(viewer_->waitForOutput(
+        [](const std::string& output) {
+            return output.find("\nNumber of triangles: 162") != std::string::npos;
+        },
+        Clock::now() + kTimeout))
         << "the first frame was not drawn; the viewer wrote:\n"
         << viewer_->output() << viewer_->errors();
     // The count is printed while the first frame is drawn, before it is shown.
@@ -42,7 +38,7 @@ void ViewerTest::SetUp() {
 }
 
 std::string ViewerTest::viewerState() {
-    const std::optional<ExitStatus> status = viewer_->waitForExit(0ms);
+    const std::optional<ExitStatus> status = viewer_->waitForExit(Clock::now());
     std::string state = status ? "the viewer has ended with " + describe(*status)
                                : std::string("the viewer is still running");
     if (!viewer_->errors().empty()) state += "; its standard error:\n" + viewer_->errors();
@@ -60,7 +56,10 @@ std::string ViewerTest::pressAndWaitForOutput(KeySym key, const std::string& tex
     const std::size_t mark = viewer_->output().size();
     // FAIL in a lambda: a fatal failure that ends only the lambda.
     if (!window_->pressKey(key)) [&] { FAIL() << "no key for keysym " << key; }();
-    if (!viewer_->waitForOutput(text, kTimeout, mark)) {
+    const auto printed = [&](const std::string& output) {
+        return output.find(text, mark) != std::string::npos;
+    };
+    if (!viewer_->waitForOutput(printed, Clock::now() + kTimeout)) {
         [&] {
             FAIL() << "no \"" << text << "\" after the key; the viewer wrote:\n"
                    << viewer_->output().substr(mark);
@@ -70,7 +69,7 @@ std::string ViewerTest::pressAndWaitForOutput(KeySym key, const std::string& tex
 }
 
 void ViewerTest::expectNormalExitWithTeardownLast(const std::string& cause) {
-    const std::optional<ExitStatus> status = viewer_->waitForExit(kTimeout);
+    const std::optional<ExitStatus> status = viewer_->waitForExit(Clock::now() + kTimeout);
     ASSERT_TRUE(status) << "the viewer is still running after " << cause;
     EXPECT_TRUE(status->exited && status->code == 0) << describe(*status);
     const std::string teardown = "\nDeallocating memory for patch\n";

@@ -8,21 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "image.h"
-#include "test_display.h"
-#include "viewer_process.h"
+#include "tests/e2e/harness/image.h"
+#include "tests/e2e/harness/test_display.h"
+#include "tests/support/viewer_launch.h"
 
 namespace velmora::e2e {
 
 using namespace std::chrono_literals;
+using testing::ChildProcess;
+using testing::Clock;
+using testing::ExitStatus;
+using testing::kWindowTitle;
 
-inline constexpr char kWindowTitle[] = "Velmora - By Tarnwick";
 // Generous, so that on a loaded machine the waits take longer but the tests still pass.
 inline constexpr std::chrono::milliseconds kTimeout = 15s;
-
-// The X display the tests may use, from VELMORA_TEST_DISPLAY; nothing when it is unset.
-std::optional<std::string> testDisplayName();
-extern const char kNoTestDisplayMessage[];
 
 // Where the screenshots go: a folder in the build tree, created on demand.
 std::string screenshotPath(const std::string& fileName);
@@ -35,7 +34,7 @@ class ViewerTest : public ::testing::Test {
   protected:
     void SetUp() override;
 
-    ViewerProcess& viewer() { return *viewer_; }
+    ChildProcess& viewer() { return *viewer_; }
     ViewerWindow& window() { return *window_; }
 
     // Presses the key and waits until the viewer has drawn the result.
@@ -57,7 +56,7 @@ class ViewerTest : public ::testing::Test {
     std::string viewerState();
 
     std::unique_ptr<TestDisplay> display_;
-    std::unique_ptr<ViewerProcess> viewer_;
+    std::unique_ptr<ChildProcess> viewer_;
     std::unique_ptr<ViewerWindow> window_;
 };
 

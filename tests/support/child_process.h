@@ -17,16 +17,17 @@ using Clock = std::chrono::steady_clock;
 // Changes to the inherited environment: a name mapped to a value sets it, to nullopt unsets it.
 using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
 
-// How a child ended: its exit status, or the signal that killed it.
+// How a child ended, as waitpid reported it.
 struct ExitStatus {
-    bool exited = false;
-    int code = 0;    // when exited
-    int signal = 0;  // otherwise
+    bool exited = false;  // ended through exit or a return from main
+    int code = 0;         // exit code, when exited
+    int signal = 0;       // terminating signal, when not exited
 };
 std::string describe(const ExitStatus& status);
 
-// A started program whose standard output and error are collected as they come. The destructor
-// kills it (by its id) if it is still running, so that no test leaves a process behind.
+// A started program, found on PATH, whose standard output and error are collected as they come.
+// The destructor kills and reaps it if it is still running, so that no test leaves a process
+// behind; it is also killed if the test process dies.
 class ChildProcess {
   public:
     ChildProcess(const std::vector<std::string>& argv, const EnvironmentChanges& changes);
@@ -35,8 +36,9 @@ class ChildProcess {
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     pid_t pid() const { return pid_; }
-    const std::string& output() const { return output_; }
-    const std::string& errors() const { return errors_; }
+    // Everything the child has written so far.
+    const std::string& output();
+    const std::string& errors();
 
     // Collects output until `done` holds for it or the deadline passes; tells which.
     bool waitForOutput(const std::function<bool(const std::string&)>& done,
@@ -48,6 +50,7 @@ class ChildProcess {
     bool pipesOpen() const;
     // Reads what has come, waiting for it at most until the deadline; returns the bytes read.
     std::size_t collect(Clock::time_point deadline);
+    void collectWhatHasCome();
 
     pid_t pid_ = -1;
     int outputPipe_ = -1;

@@ -1,16 +1,18 @@
-#include "tests/reliability/child_process.h"
+#include "tests/support/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 extern char** environ;
@@ -18,6 +20,9 @@ extern char** environ;
 namespace velmora::testing {
 
 namespace {
+
+// The exit code of a child that could not execute its program, as a shell reports it.
+constexpr int kCannotExecute = 127;
 
 std::vector<std::string> changedEnvironment(const EnvironmentChanges& changes) {
     std::vector<std::string> result;
@@ -50,45 +55,69 @@ int millisecondsUntil(Clock::time_point deadline) {
     return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
+[[noreturn]] void throwSystemError(const char* call) {
+    throw std::system_error(errno, std::generic_category(), call);
+}
+
 }  // namespace
 
 std::string describe(const ExitStatus& status) {
-    return status.exited ? "exit status " + std::to_string(status.code)
-                         : "signal " + std::to_string(status.signal);
+    if (status.exited) return "exit code " + std::to_string(status.code);
+    return "signal " + std::to_string(status.signal) + " (" + strsignal(status.signal) + ")";
 }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
                            const EnvironmentChanges& changes) {
-    int outputFds[2], errorFds[2];
-    if (pipe2(outputFds, O_CLOEXEC) != 0 || pipe2(errorFds, O_CLOEXEC) != 0) {
-        throw std::runtime_error("pipe2 failed");
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outputFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errorFds[1], STDERR_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-
     std::vector<std::string> arguments = argv;
     std::vector<std::string> environment = changedEnvironment(changes);
-    const int failure =
-        posix_spawnp(&pid_, arguments.at(0).c_str(), &actions, nullptr,
-                     nullTerminated(arguments).data(), nullTerminated(environment).data());
-    posix_spawn_file_actions_destroy(&actions);
+    // Prepared before the fork: the child may only make async-signal-safe calls until exec.
+    const std::vector<char*> argvPointers = nullTerminated(arguments);
+    const std::vector<char*> envpPointers = nullTerminated(environment);
+
+    int outputFds[2], errorFds[2];
+    if (pipe2(outputFds, O_CLOEXEC) != 0 || pipe2(errorFds, O_CLOEXEC) != 0) {
+        throwSystemError("pipe2");
+    }
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ < 0) throwSystemError("fork");
+    if (pid_ == 0) {
+        // Dies with the test process, even when that is killed.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(kCannotExecute);
+        const int devNull = open("/dev/null", O_RDONLY);
+        dup2(devNull, STDIN_FILENO);
+        dup2(outputFds[1], STDOUT_FILENO);
+        dup2(errorFds[1], STDERR_FILENO);
+        execvpe(argvPointers[0], argvPointers.data(), envpPointers.data());
+        const char message[] = "cannot execute the program\n";
+        [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+        _exit(kCannotExecute);
+    }
     close(outputFds[1]);
     close(errorFds[1]);
     outputPipe_ = outputFds[0];
     errorPipe_ = errorFds[0];
-    if (failure != 0) throw std::runtime_error("cannot start " + argv.at(0));
 }
 
 ChildProcess::~ChildProcess() {
     if (!exitStatus_) {
         kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
+        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
     }
     if (outputPipe_ >= 0) close(outputPipe_);
     if (errorPipe_ >= 0) close(errorPipe_);
+}
+
+const std::string& ChildProcess::output() {
+    collectWhatHasCome();
+    return output_;
+}
+
+const std::string& ChildProcess::errors() {
+    collectWhatHasCome();
+    return errors_;
 }
 
 bool ChildProcess::pipesOpen() const {
@@ -98,7 +127,7 @@ bool ChildProcess::pipesOpen() const {
 std::size_t ChildProcess::collect(Clock::time_point deadline) {
     std::array<pollfd, 2> fds{{{outputPipe_, POLLIN, 0}, {errorPipe_, POLLIN, 0}}};
     if (poll(fds.data(), fds.size(), millisecondsUntil(deadline)) < 0 && errno != EINTR) {
-        throw std::runtime_error("poll failed");
+        throwSystemError("poll");
     }
     const std::array<std::pair<int*, std::string*>, 2> streams{
         {{&outputPipe_, &output_}, {&errorPipe_, &errors_}}};
@@ -111,11 +140,17 @@ std::size_t ChildProcess::collect(Clock::time_point deadline) {
             streams[i].second->append(buffer, static_cast<std::size_t>(count));
             total += static_cast<std::size_t>(count);
         } else {
+            // End of file: the child has closed its end, normally by exiting.
             close(*streams[i].first);
             *streams[i].first = -1;
         }
     }
     return total;
+}
+
+void ChildProcess::collectWhatHasCome() {
+    while (pipesOpen() && collect(Clock::now()) > 0) {
+    }
 }
 
 bool ChildProcess::waitForOutput(const std::function<bool(const std::string&)>& done,
@@ -145,8 +180,7 @@ std::optional<ExitStatus> ChildProcess::waitForExit(Clock::time_point deadline) 
         }
     }
     // Whatever the child wrote just before it ended.
-    while (pipesOpen() && collect(Clock::now()) > 0) {
-    }
+    collectWhatHasCome();
     return exitStatus_;
 }
 
