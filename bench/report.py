@@ -59,18 +59,21 @@ def machine(context):
 
 def rebuild_table(rows):
     lines = [
-        "| N = M | normals | pages | rebuild ms | ns / sample | ns / triangle | floor ms | rebuild / floor | page faults (rebuild, floor) |",
-        "|---:|:---|:---|---:|---:|---:|---:|---:|---:|",
+        "| N = M | normals | pages | rebuild ms | ns / sample | ns / triangle | floor ms | rebuild / floor "
+        "| two-thread floor ms | rebuild / two-thread floor | page faults (rebuild, floor, two-thread floor) |",
+        "|---:|:---|:---|---:|---:|---:|---:|---:|---:|---:|---:|",
     ]
     for n in sample_counts(rows, "rebuild"):
         for normals in (0, 1):
             for huge in (1, 0):
-                r, f = rows[("rebuild", (n, normals, huge))], rows[("memoryFloor", (n, normals, huge))]
+                key = (n, normals, huge)
+                r, f, f2 = rows[("rebuild", key)], rows[("memoryFloor", key)], rows[("twoThreadMemoryFloor", key)]
                 lines.append(
                     f"| {n} | {'on' if normals else 'off'} | {'2 MiB' if huge else '4 KiB'} "
                     f"| {ms(r):.3f} | {ns_per(r, 'samples'):.2f} | {ns_per(r, 'triangles'):.2f} "
                     f"| {ms(f):.3f} | **{ms(r) / ms(f):.2f}** "
-                    f"| {r['page_faults']:.0f}, {f['page_faults']:.0f} |"
+                    f"| {ms(f2):.3f} | **{ms(r) / ms(f2):.2f}** "
+                    f"| {r['page_faults']:.0f}, {f['page_faults']:.0f}, {f2['page_faults']:.0f} |"
                 )
     return "\n".join(lines)
 
@@ -109,6 +112,7 @@ def plot(rows, path):
         ("rebuild", (0, 1), "patch rebuild, normals off", "C0", ":"),
         ("memoryFloor", (1, 1), "memory floor, normals on", "C1", "-"),
         ("memoryFloor", (0, 1), "memory floor, normals off", "C1", ":"),
+        ("twoThreadMemoryFloor", (1, 1), "two-thread memory floor, normals on", "C3", "-"),
         ("rebuild", (1, 0), "patch rebuild, normals on, 4 KiB pages", "C0", "--"),
         ("memoryFloor", (1, 0), "memory floor, normals on, 4 KiB pages", "C1", "--"),
         ("evaluatorFrame", (1,), "GL evaluator frame, lit", "C2", "-"),
