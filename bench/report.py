@@ -29,6 +29,11 @@ def load(path):
     return report["context"], rows
 
 
+# kTwoThreadTriangleCount in surface/tessellation.h: smaller rebuilds run on one thread, so the
+# two-thread floor does not bound them.
+TWO_THREAD_TRIANGLES = 1 << 17
+
+
 def ms(row):
     assert row["time_unit"] == "ms"
     return row["real_time"]
@@ -72,8 +77,12 @@ def rebuild_table(rows):
                     f"| {n} | {'on' if normals else 'off'} | {'2 MiB' if huge else '4 KiB'} "
                     f"| {ms(r):.3f} | {ns_per(r, 'samples'):.2f} | {ns_per(r, 'triangles'):.2f} "
                     f"| {ms(f):.3f} | **{ms(r) / ms(f):.2f}** "
-                    f"| {ms(f2):.3f} | **{ms(r) / ms(f2):.2f}** "
-                    f"| {r['page_faults']:.0f}, {f['page_faults']:.0f}, {f2['page_faults']:.0f} |"
+                    + (
+                        f"| {ms(f2):.3f} | **{ms(r) / ms(f2):.2f}** "
+                        if r["triangles"] >= TWO_THREAD_TRIANGLES
+                        else "| – | – "
+                    )
+                    + f"| {r['page_faults']:.0f}, {f['page_faults']:.0f}, {f2['page_faults']:.0f} |"
                 )
     return "\n".join(lines)
 
@@ -120,7 +129,10 @@ def plot(rows, path):
     ]
     for name, tail, label, colour, style in series:
         points = sorted(
-            (args[0] ** 2, ms(row)) for (n, args), row in rows.items() if n == name and args[1:] == tail
+            (args[0] ** 2, ms(row))
+            for (n, args), row in rows.items()
+            if n == name and args[1:] == tail
+            and (n != "twoThreadMemoryFloor" or row["triangles"] >= TWO_THREAD_TRIANGLES)
         )
         if points:
             xs, ys = zip(*points)
