@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "viewer/scene.h"
+#include "viewer/viewer_state.h"
 
 namespace velmora::bench {
 

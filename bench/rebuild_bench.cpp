@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <cstring>
+#include <thread>
 
 #include "bench/sizes.h"
 #include "surface/float_array.h"
@@ -107,11 +108,45 @@ void memoryFloor(benchmark::State& state) {
     countPerIteration(state, samples);
 }
 
+// The floor for a rebuild on two threads: each writes, page faults included, half of each of
+// the same fresh arrays, as the rebuild's two halves do.
+std::unique_ptr<float[]> writtenFloatsInTwoHalves(std::size_t count) {
+    std::unique_ptr<float[]> floats = uninitializedFloats(count);
+    const std::size_t half = count / 2;
+    std::thread second(
+        [&] { std::memset(floats.get() + half, kFillByte, (count - half) * sizeof(float)); });
+    std::memset(floats.get(), kFillByte, half * sizeof(float));
+    second.join();
+    return floats;
+}
+
+void twoThreadMemoryFloor(benchmark::State& state) {
+    const auto samples = static_cast<std::uint32_t>(state.range(0));
+    const bool withNormals = state.range(1) != 0;
+    const std::size_t triangles = triangleCountFor(samples, samples);
+    allowHugePages(state);
+    Tessellation current;
+    const PageFaultCounter faults;
+    for (auto _ : state) {
+        current = {};
+        current.triangles = writtenFloatsInTwoHalves(9 * triangles);
+        if (withNormals) current.normals = writtenFloatsInTwoHalves(3 * triangles);
+        benchmark::DoNotOptimize(current.triangles.get());
+        benchmark::ClobberMemory();
+    }
+    faults.report(state);
+    countPerIteration(state, samples);
+}
+
 BENCHMARK(rebuild)
     ->Apply(sampleCountsNormalsAndPages)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(memoryFloor)
+    ->Apply(sampleCountsNormalsAndPages)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(twoThreadMemoryFloor)
     ->Apply(sampleCountsNormalsAndPages)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

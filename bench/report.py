@@ -29,6 +29,11 @@ def load(path):
     return report["context"], rows
 
 
+# kTwoThreadTriangleCount in surface/tessellation.h: smaller rebuilds run on one thread, so the
+# two-thread floor does not bound them.
+TWO_THREAD_TRIANGLES = 1 << 17
+
+
 def ms(row):
     assert row["time_unit"] == "ms"
     return row["real_time"]
@@ -59,18 +64,25 @@ def machine(context):
 
 def rebuild_table(rows):
     lines = [
-        "| N = M | normals | pages | rebuild ms | ns / sample | ns / triangle | floor ms | rebuild / floor | page faults (rebuild, floor) |",
-        "|---:|:---|:---|---:|---:|---:|---:|---:|---:|",
+        "| N = M | normals | pages | rebuild ms | ns / sample | ns / triangle | floor ms | rebuild / floor "
+        "| two-thread floor ms | rebuild / two-thread floor | page faults (rebuild, floor, two-thread floor) |",
+        "|---:|:---|:---|---:|---:|---:|---:|---:|---:|---:|---:|",
     ]
     for n in sample_counts(rows, "rebuild"):
         for normals in (0, 1):
             for huge in (1, 0):
-                r, f = rows[("rebuild", (n, normals, huge))], rows[("memoryFloor", (n, normals, huge))]
+                key = (n, normals, huge)
+                r, f, f2 = rows[("rebuild", key)], rows[("memoryFloor", key)], rows[("twoThreadMemoryFloor", key)]
                 lines.append(
                     f"| {n} | {'on' if normals else 'off'} | {'2 MiB' if huge else '4 KiB'} "
                     f"| {ms(r):.3f} | {ns_per(r, 'samples'):.2f} | {ns_per(r, 'triangles'):.2f} "
                     f"| {ms(f):.3f} | **{ms(r) / ms(f):.2f}** "
-                    f"| {r['page_faults']:.0f}, {f['page_faults']:.0f} |"
+                    + (
+                        f"| {ms(f2):.3f} | **{ms(r) / ms(f2):.2f}** "
+                        if r["triangles"] >= TWO_THREAD_TRIANGLES
+                        else "| – | – "
+                    )
+                    + f"| {r['page_faults']:.0f}, {f['page_faults']:.0f}, {f2['page_faults']:.0f} |"
                 )
     return "\n".join(lines)
 
@@ -109,6 +121,7 @@ def plot(rows, path):
         ("rebuild", (0, 1), "patch rebuild, normals off", "C0", ":"),
         ("memoryFloor", (1, 1), "memory floor, normals on", "C1", "-"),
         ("memoryFloor", (0, 1), "memory floor, normals off", "C1", ":"),
+        ("twoThreadMemoryFloor", (1, 1), "two-thread memory floor, normals on", "C3", "-"),
         ("rebuild", (1, 0), "patch rebuild, normals on, 4 KiB pages", "C0", "--"),
         ("memoryFloor", (1, 0), "memory floor, normals on, 4 KiB pages", "C1", "--"),
         ("evaluatorFrame", (1,), "GL evaluator frame, lit", "C2", "-"),
@@ -116,7 +129,10 @@ def plot(rows, path):
     ]
     for name, tail, label, colour, style in series:
         points = sorted(
-            (args[0] ** 2, ms(row)) for (n, args), row in rows.items() if n == name and args[1:] == tail
+            (args[0] ** 2, ms(row))
+            for (n, args), row in rows.items()
+            if n == name and args[1:] == tail
+            and (n != "twoThreadMemoryFloor" or row["triangles"] >= TWO_THREAD_TRIANGLES)
         )
         if points:
             xs, ys = zip(*points)

@@ -1,6 +1,7 @@
 #include "surface/tessellation.h"
 
 #include <cstring>
+#include <future>
 #include <utility>
 #include <vector>
 
@@ -110,38 +111,73 @@ float* cellTriangles(const SampleRow& top, const SampleRow& bottom, float* out) 
     return out;
 }
 
-}  // namespace
-
-Tessellation tessellate(const BezierCurve (&columnCurves)[4], std::uint32_t curveCount,
-                        std::uint32_t evaluationsPerCurve, bool withNormals) {
-    const std::uint32_t n = curveCount, m = evaluationsPerCurve;
-    const std::size_t count = triangleCountFor(n, m);
-    Tessellation result;
-    result.triangles = uninitializedFloats(9 * count);
-    if (withNormals) result.normals = uninitializedFloats(3 * count);
-    float* vertexOut = result.triangles.get();
-    float* normalOut = result.normals.get();
+// The rows of cells [firstCellRow, endCellRow), each written at its own place in the arrays, so
+// that disjoint ranges of rows can be written at the same time. Rows are sampled at the given
+// accumulated u; a range samples its own first row, which the range before it samples as its last.
+void writeCellRows(const BezierCurve (&columnCurves)[4], const std::vector<float>& u,
+                   const ParameterPowers& v, std::size_t firstCellRow, std::size_t endCellRow,
+                   Tessellation& result) {
+    const std::size_t m = v.t1.size(), cellsPerRow = m - 1;
+    float* vertexOut = result.triangles.get() + 18 * cellsPerRow * firstCellRow;
+    float* normalOut =
+        result.normals ? result.normals.get() + 6 * cellsPerRow * firstCellRow : nullptr;
 
     // Two rows of samples at a time: each row of cells is written as soon as both its rows are
     // known, while they are still in the cache.
-    const ParameterPowers v(m);
     SampleRow top(m), bottom(m);
-    const float du = 1.0f / static_cast<float>(n - 1);
     BezierCurve cross;
-    float u = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        cross.setPoints(columnCurves[0].pointAt(u), columnCurves[1].pointAt(u),
-                        columnCurves[2].pointAt(u), columnCurves[3].pointAt(u));
+    for (std::size_t i = firstCellRow; i <= endCellRow; ++i) {
+        cross.setPoints(columnCurves[0].pointAt(u[i]), columnCurves[1].pointAt(u[i]),
+                        columnCurves[2].pointAt(u[i]), columnCurves[3].pointAt(u[i]));
         bottom.sample(cross, v);
-        u += du;
-        if (i > 0) {
+        if (i > firstCellRow) {
             vertexOut = cellTriangles(top, bottom, vertexOut);
-            if (withNormals) {
-                normalOut = cellNormals(top.coordinates(), bottom.coordinates(), m - 1, normalOut);
+            if (normalOut) {
+                normalOut =
+                    cellNormals(top.coordinates(), bottom.coordinates(), cellsPerRow, normalOut);
             }
         }
         std::swap(top, bottom);
     }
+}
+
+// u stepped by 1 / (count - 1) and accumulated in float, in order, whoever samples the rows.
+std::vector<float> accumulatedParameters(std::uint32_t count) {
+    std::vector<float> u(count);
+    const float step = 1.0f / static_cast<float>(count - 1);
+    float t = 0;
+    for (float& value : u) {
+        value = t;
+        t += step;
+    }
+    return u;
+}
+
+}  // namespace
+
+Tessellation tessellate(const BezierCurve (&columnCurves)[4], std::uint32_t curveCount,
+                        std::uint32_t evaluationsPerCurve, bool withNormals) {
+    const std::size_t count = triangleCountFor(curveCount, evaluationsPerCurve);
+    Tessellation result;
+    result.triangles = uninitializedFloats(9 * count);
+    if (withNormals) result.normals = uninitializedFloats(3 * count);
+
+    const std::vector<float> u = accumulatedParameters(curveCount);
+    const ParameterPowers v(evaluationsPerCurve);
+    const std::size_t cellRows = curveCount - 1;
+    auto write = [&](std::size_t first, std::size_t end) {
+        writeCellRows(columnCurves, u, v, first, end, result);
+    };
+    if (count < kTwoThreadTriangleCount) {
+        write(0, cellRows);
+        return result;
+    }
+    // The later half on a second thread; the future's destructor waits for it on every way out,
+    // and get() passes on what it threw.
+    const std::size_t half = cellRows / 2;
+    std::future<void> laterHalf = std::async(std::launch::async, write, half, cellRows);
+    write(0, half);
+    laterHalf.get();
     return result;
 }
 

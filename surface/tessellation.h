@@ -16,9 +16,16 @@ struct Tessellation {
 };
 
 // 2 (N - 1)(M - 1) for N cross curves of M evaluations.
-inline std::size_t triangleCountFor(std::uint32_t curveCount, std::uint32_t evaluationsPerCurve) {
+constexpr std::size_t triangleCountFor(std::uint32_t curveCount,
+                                       std::uint32_t evaluationsPerCurve) {
     return 2 * std::size_t{curveCount - 1} * (evaluationsPerCurve - 1);
 }
+
+// From this many triangles (about 256 x 256 samples) on, two threads write half the rows of cells
+// each, which already saves a quarter of the time; below it the rebuild takes well under a
+// millisecond and a thread's start would be a noticeable part of it. The result is the same
+// either way.
+inline constexpr std::size_t kTwoThreadTriangleCount = std::size_t{1} << 17;
 
 // Samples the patch whose column curves are given at curveCount values of u, with u stepped by
 // 1 / (N - 1) in float; at each u the four column points define a cross curve, sampled likewise

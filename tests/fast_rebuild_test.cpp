@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "surface/bezier_patch.h"
+#include "surface/tessellation.h"
 #include "tests/support/gl_recorder.h"
 #include "tests/support/reference_tessellation.h"
 #include "viewer/scene.h"
@@ -117,8 +118,16 @@ TEST_F(FastRebuildTest, MatchesReferenceForEverySmallPairOfCounts) {
     }
 }
 
+// The smallest counts that a large rebuild writes on two threads: an odd number of rows of cells,
+// so that the halves differ, and an even one.
+constexpr std::pair<std::uint32_t, std::uint32_t> kTwoThreadCounts[] = {{258, 257}, {257, 513}};
+static_assert(triangleCountFor(kTwoThreadCounts[0].first, kTwoThreadCounts[0].second) >=
+              kTwoThreadTriangleCount);
+static_assert(triangleCountFor(kTwoThreadCounts[1].first, kTwoThreadCounts[1].second) >=
+              kTwoThreadTriangleCount);
+
 // Counts where the accumulated u or v ends off 1 (11, 13, 20), odd and power-of-two lengths
-// around the vector widths, and both extremes of the allowed range.
+// around the vector widths, both extremes of the allowed range, and the rebuild on two threads.
 TEST_F(FastRebuildTest, MatchesReferenceForLargeAndUnevenCounts) {
     const std::pair<std::uint32_t, std::uint32_t> kCounts[] = {
         {11, 13},
@@ -135,6 +144,8 @@ TEST_F(FastRebuildTest, MatchesReferenceForLargeAndUnevenCounts) {
         {2, BezierPatch::kMaxSamples},
         {BezierPatch::kMaxSamples, 2},
         {BezierPatch::kMaxSamples, 3},
+        {kTwoThreadCounts[0].first, kTwoThreadCounts[0].second},
+        {kTwoThreadCounts[1].first, kTwoThreadCounts[1].second},
     };
     for (const Grid& grid : kGrids) {
         for (auto [n, m] : kCounts)
