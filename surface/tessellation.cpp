@@ -12,18 +12,29 @@ namespace velmora {
 
 namespace {
 
-// Powers of v, accumulated in float as every cross curve is evaluated at the same values.
+// A parameter stepped by 1 / (count - 1) and accumulated in float, in order, whoever samples
+// with it, so that the last value may miss 1 by a rounding.
+std::vector<float> accumulatedParameters(std::uint32_t count) {
+    std::vector<float> values(count);
+    const float step = 1.0f / static_cast<float>(count - 1);
+    float t = 0;
+    for (float& value : values) {
+        value = t;
+        t += step;
+    }
+    return values;
+}
+
+// Powers of v: every cross curve is evaluated at the same values.
 struct ParameterPowers {
     std::vector<double> t1, t2, t3;
 
     explicit ParameterPowers(std::uint32_t count) : t1(count), t2(count), t3(count) {
-        const float step = 1.0f / static_cast<float>(count - 1);
-        float t = 0;
+        const std::vector<float> t = accumulatedParameters(count);
         for (std::size_t j = 0; j < count; ++j) {
-            t1[j] = t;
+            t1[j] = t[j];
             t2[j] = t1[j] * t1[j];
             t3[j] = t2[j] * t1[j];
-            t += step;
         }
     }
 };
@@ -139,18 +150,6 @@ void writeCellRows(const BezierCurve (&columnCurves)[4], const std::vector<float
         }
         std::swap(top, bottom);
     }
-}
-
-// u stepped by 1 / (count - 1) and accumulated in float, in order, whoever samples the rows.
-std::vector<float> accumulatedParameters(std::uint32_t count) {
-    std::vector<float> u(count);
-    const float step = 1.0f / static_cast<float>(count - 1);
-    float t = 0;
-    for (float& value : u) {
-        value = t;
-        t += step;
-    }
-    return u;
 }
 
 }  // namespace
