@@ -125,9 +125,18 @@ float* cellTriangles(const SampleRow& top, const SampleRow& bottom, float* out) 
 // The rows of cells [firstCellRow, endCellRow), each written at its own place in the arrays, so
 // that disjoint ranges of rows can be written at the same time. Rows are sampled at the given
 // accumulated u; a range samples its own first row, which the range before it samples as its last.
-void writeCellRows(const BezierCurve (&columnCurves)[4], const std::vector<float>& u,
-                   const ParameterPowers& v, std::size_t firstCellRow, std::size_t endCellRow,
-                   Tessellation& result) {
+struct CellRows {
+    const BezierCurve (&columnCurves)[4];
+    const std::vector<float>& u;
+    const ParameterPowers& v;
+    std::size_t first, end;
+};
+
+inline void writeCellRows(const CellRows& rows, Tessellation& result) {
+    const BezierCurve(&columnCurves)[4] = rows.columnCurves;
+    const std::vector<float>& u = rows.u;
+    const ParameterPowers& v = rows.v;
+    const std::size_t firstCellRow = rows.first, endCellRow = rows.end;
     const std::size_t m = v.t1.size(), cellsPerRow = m - 1;
     float* vertexOut = result.triangles.get() + 18 * cellsPerRow * firstCellRow;
     float* normalOut =
@@ -152,10 +161,52 @@ void writeCellRows(const BezierCurve (&columnCurves)[4], const std::vector<float
     }
 }
 
+// The row writer compiled twice, with everything it calls inlined: for any x86-64 and for AVX2.
+// Both do the same IEEE operations in the same order, with no fused multiply-add, so they give
+// the same bits; AVX2 does four doubles at a time where the baseline does two.
+__attribute__((flatten)) void writeCellRowsBaseline(const CellRows& rows, Tessellation& result) {
+    writeCellRows(rows, result);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"), flatten)) void writeCellRowsAvx2(const CellRows& rows,
+                                                                Tessellation& result) {
+    writeCellRows(rows, result);
+}
+#endif
+
+void writeCellRowsWith(InstructionSet instructions, const CellRows& rows, Tessellation& result) {
+#if defined(__x86_64__)
+    if (instructions == InstructionSet::Avx2) return writeCellRowsAvx2(rows, result);
+#endif
+    writeCellRowsBaseline(rows, result);
+}
+
 }  // namespace
 
+bool isAvailable(InstructionSet instructions) {
+    switch (instructions) {
+        case InstructionSet::Baseline:
+            return true;
+        case InstructionSet::Avx2:
+#if defined(__x86_64__)
+            return __builtin_cpu_supports("avx2");
+#else
+            return false;
+#endif
+    }
+    return false;
+}
+
+InstructionSet fastestInstructionSet() {
+    static const InstructionSet fastest =
+        isAvailable(InstructionSet::Avx2) ? InstructionSet::Avx2 : InstructionSet::Baseline;
+    return fastest;
+}
+
 Tessellation tessellate(const BezierCurve (&columnCurves)[4], std::uint32_t curveCount,
-                        std::uint32_t evaluationsPerCurve, bool withNormals) {
+                        std::uint32_t evaluationsPerCurve, bool withNormals,
+                        InstructionSet instructions) {
     const std::size_t count = triangleCountFor(curveCount, evaluationsPerCurve);
     Tessellation result;
     result.triangles = uninitializedFloats(9 * count);
@@ -165,7 +216,7 @@ Tessellation tessellate(const BezierCurve (&columnCurves)[4], std::uint32_t curv
     const ParameterPowers v(evaluationsPerCurve);
     const std::size_t cellRows = curveCount - 1;
     auto write = [&](std::size_t first, std::size_t end) {
-        writeCellRows(columnCurves, u, v, first, end, result);
+        writeCellRowsWith(instructions, {columnCurves, u, v, first, end}, result);
     };
     if (count < kTwoThreadTriangleCount) {
         write(0, cellRows);

@@ -27,12 +27,19 @@ constexpr std::size_t triangleCountFor(std::uint32_t curveCount,
 // either way.
 inline constexpr std::size_t kTwoThreadTriangleCount = std::size_t{1} << 17;
 
+// The vector instructions a rebuild may use. Every set gives the same result to the bit.
+enum class InstructionSet { Baseline, Avx2 };
+bool isAvailable(InstructionSet instructions);
+// The widest set this processor offers.
+InstructionSet fastestInstructionSet();
+
 // Samples the patch whose column curves are given at curveCount values of u, with u stepped by
 // 1 / (N - 1) in float; at each u the four column points define a cross curve, sampled likewise
 // at evaluationsPerCurve values of v. Each grid cell (i, j) gives the triangles
 // (S(i, j), S(i+1, j), S(i+1, j+1)) and (S(i+1, j+1), S(i, j+1), S(i, j)), in row-major order.
-// Both counts must be at least 2.
+// Both counts must be at least 2; the instruction set must be available.
 Tessellation tessellate(const BezierCurve (&columnCurves)[4], std::uint32_t curveCount,
-                        std::uint32_t evaluationsPerCurve, bool withNormals);
+                        std::uint32_t evaluationsPerCurve, bool withNormals,
+                        InstructionSet instructions = fastestInstructionSet());
 
 }  // namespace velmora

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -152,6 +153,45 @@ TEST_F(FastRebuildTest, MatchesReferenceForLargeAndUnevenCounts) {
             expectMatchesReference(grid, n, m);
     }
 }
+
+}  // namespace
+
+// How the tests name an instruction set, in their names and their messages.
+void PrintTo(InstructionSet instructions, std::ostream* out) {
+    *out << (instructions == InstructionSet::Avx2 ? "Avx2" : "Baseline");
+}
+
+namespace {
+
+// Each instruction set the rebuild can use, called directly: the patch itself only ever runs the
+// fastest one this processor has, so the others would go untested here without this.
+class EveryInstructionSet : public ::testing::TestWithParam<InstructionSet> {};
+
+TEST_P(EveryInstructionSet, MatchesReference) {
+    if (!isAvailable(GetParam())) GTEST_SKIP() << "this processor lacks the instruction set";
+    const std::pair<std::uint32_t, std::uint32_t> kCounts[] = {
+        {2, 2},   {3, 5},   {11, 13},   {13, 11},
+        {20, 20}, {63, 65}, {255, 257}, {kTwoThreadCounts[0].first, kTwoThreadCounts[0].second}};
+    for (const Grid& grid : kGrids) {
+        BezierCurve columns[4];
+        for (int c = 0; c < 4; ++c) {
+            columns[c].setPoints(grid.points[c], grid.points[c + 4], grid.points[c + 8],
+                                 grid.points[c + 12]);
+        }
+        for (auto [n, m] : kCounts) {
+            SCOPED_TRACE(std::string(grid.name) + " grid, N = " + std::to_string(n) +
+                         ", M = " + std::to_string(m));
+            const ReferenceTessellation expected = referenceTessellation(grid.points, n, m);
+            const Tessellation actual = tessellate(columns, n, m, true, GetParam());
+            EXPECT_TRUE(sameBits(actual.triangles.get(), expected.triangles));
+            EXPECT_TRUE(sameBits(actual.normals.get(), expected.normals));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(InstructionSets, EveryInstructionSet,
+                         ::testing::Values(InstructionSet::Baseline, InstructionSet::Avx2),
+                         ::testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace velmora
