@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "viewer/rendering_state.h"
 #include "viewer/scene.h"
 #include "viewer/viewer_state.h"
 
@@ -40,14 +41,8 @@ OffscreenViewer::OffscreenViewer()
       pixels_(std::size_t{4} * kWindow.width * kWindow.height) {
     OSMesaMakeCurrent(context_, pixels_.data(), GL_UNSIGNED_BYTE, kWindow.width, kWindow.height);
     glViewport(0, 0, kWindow.width, kWindow.height);
-    glClearColor(kClearColor.r, kClearColor.g, kClearColor.b, kClearColor.a);
-    glEnable(GL_DEPTH_TEST);
-    glColor3f(kPatchColor.r, kPatchColor.g, kPatchColor.b);
-    glEnable(GL_LIGHT0);
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, kLight.globalAmbient);
-    glLightfv(GL_LIGHT0, GL_AMBIENT, kLight.ambient);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, kLight.diffuse);
-    glLightfv(GL_LIGHT0, GL_SPECULAR, kLight.specular);
+    applyDrawingState();
+    applyLightColours();
     loadCamera();
     glLightfv(GL_LIGHT0, GL_POSITION, kLight.position);
 }

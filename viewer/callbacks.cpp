@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "viewer/keyboard.h"
+#include "viewer/rendering_state.h"
 
 namespace velmora {
 
@@ -17,19 +18,9 @@ void buildScene() {
 }
 
 void initRendering() {
-    glClearColor(kClearColor.r, kClearColor.g, kClearColor.b, kClearColor.a);
-    glEnable(GL_DEPTH_TEST);
-    glColor3f(kPatchColor.r, kPatchColor.g, kPatchColor.b);
-    glLineWidth(1.0f);
+    applyDrawingState();
     buildScene();
-
-    glDisable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-    // No material is set: with lighting on, the default material applies.
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, kLight.globalAmbient);
-    glLightfv(GL_LIGHT0, GL_AMBIENT, kLight.ambient);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, kLight.diffuse);
-    glLightfv(GL_LIGHT0, GL_SPECULAR, kLight.specular);
+    applyLightColours();
 }
 
 void onReshape(int width, int height) {

@@ -23,6 +23,7 @@ struct Rgba {
 };
 inline constexpr Rgba kClearColor{0, 0, 0, 0.5f};
 inline constexpr Rgba kPatchColor{0, 1, 0, 1};
+inline constexpr float kLineWidth = 1.0f;  // of the wireframe
 
 struct LightSettings {
     float globalAmbient[4];
