@@ -90,24 +90,6 @@ std::unique_ptr<float[]> writtenFloats(std::size_t count) {
     return floats;
 }
 
-void memoryFloor(benchmark::State& state) {
-    const auto samples = static_cast<std::uint32_t>(state.range(0));
-    const bool withNormals = state.range(1) != 0;
-    const std::size_t triangles = triangleCountFor(samples, samples);
-    allowHugePages(state);
-    Tessellation current;
-    const PageFaultCounter faults;
-    for (auto _ : state) {
-        current = {};
-        current.triangles = writtenFloats(9 * triangles);
-        if (withNormals) current.normals = writtenFloats(3 * triangles);
-        benchmark::DoNotOptimize(current.triangles.get());
-        benchmark::ClobberMemory();
-    }
-    faults.report(state);
-    countPerIteration(state, samples);
-}
-
 // The floor for a rebuild on two threads: each writes, page faults included, half of each of
 // the same fresh arrays, as the rebuild's two halves do.
 std::unique_ptr<float[]> writtenFloatsInTwoHalves(std::size_t count) {
@@ -120,7 +102,10 @@ std::unique_ptr<float[]> writtenFloatsInTwoHalves(std::size_t count) {
     return floats;
 }
 
-void twoThreadMemoryFloor(benchmark::State& state) {
+// Fresh arrays of the rebuild's sizes, each filled by `write` and replaced as the patch replaces
+// its own.
+template <typename Write>
+void measureFloor(benchmark::State& state, Write write) {
     const auto samples = static_cast<std::uint32_t>(state.range(0));
     const bool withNormals = state.range(1) != 0;
     const std::size_t triangles = triangleCountFor(samples, samples);
@@ -129,13 +114,21 @@ void twoThreadMemoryFloor(benchmark::State& state) {
     const PageFaultCounter faults;
     for (auto _ : state) {
         current = {};
-        current.triangles = writtenFloatsInTwoHalves(9 * triangles);
-        if (withNormals) current.normals = writtenFloatsInTwoHalves(3 * triangles);
+        current.triangles = write(9 * triangles);
+        if (withNormals) current.normals = write(3 * triangles);
         benchmark::DoNotOptimize(current.triangles.get());
         benchmark::ClobberMemory();
     }
     faults.report(state);
     countPerIteration(state, samples);
+}
+
+void memoryFloor(benchmark::State& state) {
+    measureFloor(state, writtenFloats);
+}
+
+void twoThreadMemoryFloor(benchmark::State& state) {
+    measureFloor(state, writtenFloatsInTwoHalves);
 }
 
 BENCHMARK(rebuild)
