@@ -114,26 +114,16 @@ void drawArraysFrame(benchmark::State& state) {
     countPerIteration(state, samples);
 }
 
-BENCHMARK(rebuildingFrame)
-    ->Apply(sampleCountsAndNormals)
-    ->ArgNames({"samples", "lit"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(cachedFrame)
-    ->Apply(sampleCountsAndNormals)
-    ->ArgNames({"samples", "lit"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(evaluatorFrame)
-    ->Apply(sampleCountsAndNormals)
-    ->ArgNames({"samples", "lit"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(drawArraysFrame)
-    ->Apply(sampleCountsAndNormals)
-    ->ArgNames({"samples", "lit"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+// Every frame benchmark: each sample count, unlit and lit, by the wall clock, as a user sees it.
+void framesAtEverySize(benchmark::internal::Benchmark* benchmark) {
+    sampleCountsAndNormals(benchmark);
+    benchmark->ArgNames({"samples", "lit"})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(rebuildingFrame)->Apply(framesAtEverySize);
+BENCHMARK(cachedFrame)->Apply(framesAtEverySize);
+BENCHMARK(evaluatorFrame)->Apply(framesAtEverySize);
+BENCHMARK(drawArraysFrame)->Apply(framesAtEverySize);
 
 }  // namespace
 }  // namespace velmora::bench

@@ -43,7 +43,9 @@ void allowHugePages(const benchmark::State& state) {
 }
 
 void sampleCountsNormalsAndPages(benchmark::internal::Benchmark* benchmark) {
-    benchmark->ArgNames({"samples", "normals", "huge_pages"});
+    benchmark->ArgNames({"samples", "normals", "huge_pages"})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     for (std::int64_t count : kSampleCounts) {
         for (std::int64_t normals : {0, 1}) {
             for (std::int64_t hugePages : {0, 1})
@@ -131,18 +133,9 @@ void twoThreadMemoryFloor(benchmark::State& state) {
     measureFloor(state, writtenFloatsInTwoHalves);
 }
 
-BENCHMARK(rebuild)
-    ->Apply(sampleCountsNormalsAndPages)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(memoryFloor)
-    ->Apply(sampleCountsNormalsAndPages)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(twoThreadMemoryFloor)
-    ->Apply(sampleCountsNormalsAndPages)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(rebuild)->Apply(sampleCountsNormalsAndPages);
+BENCHMARK(memoryFloor)->Apply(sampleCountsNormalsAndPages);
+BENCHMARK(twoThreadMemoryFloor)->Apply(sampleCountsNormalsAndPages);
 
 }  // namespace
 }  // namespace velmora::bench

@@ -12,6 +12,7 @@
 
 #include "surface/bezier_patch.h"
 #include "tests/reliability/key_model.h"
+#include "tests/support/console.h"
 #include "tests/support/gl_recorder.h"
 #include "viewer/keyboard.h"
 #include "viewer/viewer_state.h"
@@ -176,9 +177,7 @@ TEST(RandomKeys, EveryFrameMatchesTheKeyTable) {
     std::mt19937 batchSizes(seed + 1);
 
     BezierPatch patch;
-    ::testing::internal::CaptureStdout();
-    patch.setControlGrid(defaultGrid);
-    ::testing::internal::GetCapturedStdout();
+    printedBy([&] { patch.setControlGrid(defaultGrid); });
     ViewerState view;
     ExpectedViewer expected;
     Reached reached;
@@ -199,9 +198,7 @@ TEST(RandomKeys, EveryFrameMatchesTheKeyTable) {
         ASSERT_EQ(patch.normalsEnabled(), expected.lighting) << "after key " << keysSent;
 
         recordedGlCalls().clear();
-        ::testing::internal::CaptureStdout();
-        patch.draw();
-        const std::string printed = ::testing::internal::GetCapturedStdout();
+        const std::string printed = printedBy([&] { patch.draw(); });
         ASSERT_EQ(printed, stale ? rebuildMessages(expected.triangles()) : "")
             << "after key " << keysSent;
         ASSERT_TRUE(sentAsExpected(recordedGlCalls(), expected)) << "after key " << keysSent;
