@@ -112,3 +112,9 @@ std::optional<Image> renderReferenceScene(const SceneView& view) {
 }
 
 }  // namespace velmora::e2e
+
+// Read by the leak checker of the sanitizer build. OSMesa leaves about a kilobyte of its own
+// allocations behind however its contexts are destroyed; what the tests allocate stays checked.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libOSMesa.so\n";
+}
