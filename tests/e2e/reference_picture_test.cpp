@@ -2,6 +2,7 @@
 // it promises: filled, as lines and lit, at spin angles known from the frame numbers.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@ struct StyleCase {
     DrawStyle style;
     std::vector<KeySym> keys;  // what brings the style about in a viewer just started
 };
+
+// For the test's name in reports.
+void PrintTo(const StyleCase& style, std::ostream* out) {
+    *out << style.name;
+}
 
 // Lit pictures show the most set-up (the light, its colours, the depth test), so they get more
 // angles: 8 captures span 157.5 degrees, enough to see the patch in front of itself.
