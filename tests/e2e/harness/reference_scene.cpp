@@ -64,6 +64,8 @@ void setUpScene(const SceneView& view) {
 }
 
 void drawPatch(const SceneView& view) {
+    // The tests' own step-by-step tessellation rather than the patch's rebuild, so that no code
+    // of the program goes into the reference; the rebuild is held to it bit for bit elsewhere.
     const testing::ReferenceTessellation mesh =
         testing::referenceTessellation(testing::kTestGrid, kSamples, kSamples);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
