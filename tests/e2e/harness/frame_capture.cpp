@@ -12,7 +12,6 @@ namespace {
 // OSMesa, and they rasterise the same calls with the same code; so the pictures agree pixel for
 // pixel, and any difference is a fault.
 constexpr std::size_t kAllowedDifferingPixels = 0;
-constexpr int kAllowedChannelDifference = 0;
 
 constexpr char kCaptureLine[] = "\ncaptured frame ";
 
@@ -76,8 +75,8 @@ void expectMatchesReference(const Image& frame, const SceneView& view, const std
               << " pixels differ, by " << difference.largestChannelDifference
               << " at most in a channel\n";
     EXPECT_LE(difference.differingPixels, kAllowedDifferingPixels)
-        << name << " at " << view.spinAngle << " degrees; see " << differencePath;
-    EXPECT_LE(difference.largestChannelDifference, kAllowedChannelDifference) << name;
+        << name << " at " << view.spinAngle << " degrees, by up to "
+        << difference.largestChannelDifference << " in a channel; see " << differencePath;
 }
 
 void FrameCaptureTest::SetUp() {

@@ -60,13 +60,18 @@ std::optional<Image> loadPpm(const std::string& path) {
     return image;
 }
 
+namespace {
+
+int largestChannelDifference(const Rgb& p, const Rgb& q) {
+    return std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+}
+
+}  // namespace
+
 ImageDifference compare(const Image& a, const Image& b) {
     ImageDifference difference;
     for (std::size_t i = 0; i < std::min(a.pixels.size(), b.pixels.size()); ++i) {
-        const Rgb& p = a.pixels[i];
-        const Rgb& q = b.pixels[i];
-        const int largest =
-            std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+        const int largest = largestChannelDifference(a.pixels[i], b.pixels[i]);
         if (largest == 0) continue;
         ++difference.differingPixels;
         difference.largestChannelDifference =
@@ -79,12 +84,11 @@ Image differenceImage(const Image& a, const Image& b) {
     Image picture = a;
     for (std::size_t i = 0; i < std::min(a.pixels.size(), b.pixels.size()); ++i) {
         const Rgb& p = a.pixels[i];
-        const Rgb& q = b.pixels[i];
-        const bool differs = p.r != q.r || p.g != q.g || p.b != q.b;
         picture.pixels[i] =
-            differs ? Rgb{255, 0, 255}
-                    : Rgb{static_cast<std::uint8_t>(p.r / 4), static_cast<std::uint8_t>(p.g / 4),
-                          static_cast<std::uint8_t>(p.b / 4)};
+            largestChannelDifference(p, b.pixels[i]) > 0
+                ? Rgb{255, 0, 255}
+                : Rgb{static_cast<std::uint8_t>(p.r / 4), static_cast<std::uint8_t>(p.g / 4),
+                      static_cast<std::uint8_t>(p.b / 4)};
     }
     return picture;
 }
