@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 
 namespace velmora::e2e {
@@ -40,17 +42,73 @@ bool savePng(const Image& image, const std::string& path) {
     return true;
 }
 
+std::optional<Image> loadPpm(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string magic;
+    int maximum = 0;
+    Image image;
+    file >> magic >> image.width >> image.height >> maximum;
+    file.get();  // the one white-space byte before the pixels
+    if (!file || magic != "P6" || maximum != 255 || image.width <= 0 || image.height <= 0) {
+        return std::nullopt;
+    }
+    image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
+    // Rgb is three bytes with no padding, like a PPM pixel.
+    file.read(reinterpret_cast<char*>(image.pixels.data()),
+              static_cast<std::streamsize>(3 * image.pixels.size()));
+    if (!file) return std::nullopt;
+    return image;
+}
+
+namespace {
+
+int largestChannelDifference(const Rgb& p, const Rgb& q) {
+    return std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+}
+
+}  // namespace
+
+ImageDifference compare(const Image& a, const Image& b) {
+    ImageDifference difference;
+    for (std::size_t i = 0; i < std::min(a.pixels.size(), b.pixels.size()); ++i) {
+        const int largest = largestChannelDifference(a.pixels[i], b.pixels[i]);
+        if (largest == 0) continue;
+        ++difference.differingPixels;
+        difference.largestChannelDifference =
+            std::max(difference.largestChannelDifference, largest);
+    }
+    return difference;
+}
+
+Image differenceImage(const Image& a, const Image& b) {
+    Image picture = a;
+    for (std::size_t i = 0; i < std::min(a.pixels.size(), b.pixels.size()); ++i) {
+        const Rgb& p = a.pixels[i];
+        picture.pixels[i] =
+            largestChannelDifference(p, b.pixels[i]) > 0
+                ? Rgb{255, 0, 255}
+                : Rgb{static_cast<std::uint8_t>(p.r / 4), static_cast<std::uint8_t>(p.g / 4),
+                      static_cast<std::uint8_t>(p.b / 4)};
+    }
+    return picture;
+}
+
 PixelStats measure(const Image& image) {
     PixelStats stats;
     double sumX = 0;
     double sumY = 0;
     bool allPureGreen = true;
+    int left = image.width, right = -1, top = image.height, bottom = -1;
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
             const Rgb& p = image.at(x, y);
             if (p.r > 0) stats.anyRed = true;
             if (p.r == 0 && p.g == 0 && p.b == 0) continue;
             ++stats.litCount;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
             sumX += x;
             sumY += y;
             if (p.r != 0 || p.g != 255 || p.b != 0) allPureGreen = false;
@@ -63,6 +121,8 @@ PixelStats measure(const Image& image) {
         stats.centroidX = sumX / static_cast<double>(stats.litCount);
         stats.centroidY = sumY / static_cast<double>(stats.litCount);
         stats.allLitPureGreen = allPureGreen;
+        stats.litWidth = right - left + 1;
+        stats.litHeight = bottom - top + 1;
     }
     return stats;
 }

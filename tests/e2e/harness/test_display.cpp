@@ -201,6 +201,11 @@ bool ViewerWindow::pressKey(KeySym keysym) const {
     return true;
 }
 
+void ViewerWindow::resize(int width, int height) const {
+    XResizeWindow(display_, window_, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(display_, False);
+}
+
 void ViewerWindow::closeLikeWindowManager() const {
     XEvent event{};
     event.xclient.type = ClientMessage;

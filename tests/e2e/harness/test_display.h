@@ -64,6 +64,8 @@ class ViewerWindow {
     // keyboard would. `keysym` is an X keysym: for a lower-case letter, its character. False if
     // the display's keyboard has no key for it.
     bool pressKey(KeySym keysym) const;
+    // Resizes the window, as a user would by dragging its corner.
+    void resize(int width, int height) const;
     // What a window manager does when the user closes the window: a WM_PROTOCOLS client
     // message carrying WM_DELETE_WINDOW.
     void closeLikeWindowManager() const;

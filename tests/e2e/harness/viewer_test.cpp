@@ -18,8 +18,10 @@ void ViewerTest::SetUp() {
     display_ = std::make_unique<TestDisplay>(*name);
     ASSERT_TRUE(display_->isOpen()) << "cannot open the test display " << *name;
 
-    viewer_ = std::make_unique<ChildProcess>(std::vector<std::string>{VELMORA_VIEWER_PATH},
-                                             testing::viewerEnvironment(name));
+    testing::EnvironmentChanges environment = testing::viewerEnvironment(name);
+    environment.merge(extraEnvironment());
+    viewer_ =
+        std::make_unique<ChildProcess>(std::vector<std::string>{VELMORA_VIEWER_PATH}, environment);
     const std::optional<Window> found = display_->waitForWindow(kWindowTitle, kTimeout);
     ASSERT_TRUE(found) << "no single window \"" << kWindowTitle << "\" appeared on " << *name
                        << "; the viewer wrote:\n"

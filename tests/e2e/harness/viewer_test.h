@@ -33,8 +33,12 @@ std::string screenshotPath(const std::string& fileName);
 class ViewerTest : public ::testing::Test {
   protected:
     void SetUp() override;
+    // What the viewer's environment has besides the display and the renderer's threads.
+    virtual testing::EnvironmentChanges extraEnvironment() const { return {}; }
 
     ChildProcess& viewer() { return *viewer_; }
+    // Kills the viewer, if it was started, and waits for its end.
+    void endViewer() { viewer_.reset(); }
     ViewerWindow& window() { return *window_; }
 
     // Presses the key and waits until the viewer has drawn the result.

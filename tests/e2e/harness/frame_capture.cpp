@@ -1,0 +1,127 @@
+#include "tests/e2e/harness/frame_capture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+namespace velmora::e2e {
+namespace {
+
+// Both renderers are Mesa's llvmpipe, the window's through GLX and the reference's through
+// OSMesa, and they rasterise the same calls with the same code; so the pictures agree pixel for
+// pixel, and any difference is a fault.
+constexpr std::size_t kAllowedDifferingPixels = 0;
+
+constexpr char kCaptureLine[] = "\ncaptured frame ";
+
+}  // namespace
+
+bool CapturedFrame::shows(DrawStyle style) const {
+    switch (style) {
+        case DrawStyle::Filled:
+            return !wireframe && !lighting;
+        case DrawStyle::Wireframe:
+            return wireframe && !lighting;
+        case DrawStyle::Lit:
+            return !wireframe && lighting;
+    }
+    return false;
+}
+
+std::vector<CapturedFrame> capturedFrames(std::string_view output) {
+    std::vector<CapturedFrame> frames;
+    for (std::size_t at = output.find(kCaptureLine); at != std::string_view::npos;
+         at = output.find(kCaptureLine, at + 1)) {
+        // Up to the next line feed; a line still being written is left for later.
+        const std::size_t end = output.find('\n', at + 1);
+        if (end == std::string_view::npos) break;
+        const std::string line(output.substr(at + 1, end - at - 1));
+        CapturedFrame frame;
+        char polygons[8] = {};
+        char lighting[8] = {};
+        if (std::sscanf(line.c_str(),
+                        "captured frame %lu: %dx%d, polygons %7[a-z], lighting %7[a-z]",
+                        &frame.frame, &frame.width, &frame.height, polygons, lighting) != 5) {
+            continue;
+        }
+        frame.wireframe = std::string_view(polygons) == "line";
+        frame.lighting = std::string_view(lighting) == "on";
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+float spinAngleOfFrame(unsigned long frame) {
+    if (frame <= 1) return 0;
+    return 0.5f * static_cast<float>((frame - 2) % 720 + 1);
+}
+
+void expectMatchesReference(const Image& frame, const SceneView& view, const std::string& name) {
+    const std::optional<Image> reference = renderReferenceScene(view);
+    ASSERT_TRUE(reference) << "no offscreen context for the reference";
+    ASSERT_EQ(frame.width, reference->width) << name;
+    ASSERT_EQ(frame.height, reference->height) << name;
+    for (const auto& [suffix, picture] :
+         {std::pair{"viewer", &frame}, std::pair{"reference", &*reference}}) {
+        const std::string path = screenshotPath(name + "-" + suffix + ".png");
+        EXPECT_TRUE(savePng(*picture, path)) << "cannot write " << path;
+    }
+    const std::string differencePath = screenshotPath(name + "-difference.png");
+    EXPECT_TRUE(savePng(differenceImage(frame, *reference), differencePath));
+
+    const ImageDifference difference = compare(frame, *reference);
+    std::cout << name << " at " << view.spinAngle << " degrees: " << difference.differingPixels
+              << " pixels differ, by " << difference.largestChannelDifference
+              << " at most in a channel\n";
+    EXPECT_LE(difference.differingPixels, kAllowedDifferingPixels)
+        << name << " at " << view.spinAngle << " degrees, by up to "
+        << difference.largestChannelDifference << " in a channel; see " << differencePath;
+}
+
+void FrameCaptureTest::SetUp() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "velmora-capture-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << "cannot make a folder for the captures";
+    folder_ = pattern;
+    ViewerTest::SetUp();
+}
+
+void FrameCaptureTest::TearDown() {
+    endViewer();  // so that nothing writes to the folder any more
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+}
+
+testing::EnvironmentChanges FrameCaptureTest::extraEnvironment() const {
+    return {{"LD_PRELOAD", VELMORA_CAPTURE_PROBE_PRELOAD},
+            {"VELMORA_CAPTURE_DIR", folder_},
+            {"VELMORA_CAPTURE_EVERY", std::to_string(kFramesBetweenCaptures)}};
+}
+
+std::vector<CapturedFrame> FrameCaptureTest::waitForCaptures(
+    std::size_t count, const std::function<bool(const CapturedFrame&)>& wanted) {
+    std::vector<CapturedFrame> found;
+    if (HasFatalFailure()) return found;
+    const auto enough = [&](const std::string& output) {
+        found.clear();
+        for (const CapturedFrame& frame : capturedFrames(output)) {
+            if (found.size() < count && wanted(frame)) found.push_back(frame);
+        }
+        return found.size() == count;
+    };
+    if (!viewer().waitForOutput(enough, Clock::now() + kTimeout)) {
+        ADD_FAILURE() << "only " << found.size() << " of " << count
+                      << " wanted frames captured; the viewer wrote:\n"
+                      << viewer().output() << viewer().errors();
+    }
+    return found;
+}
+
+Image FrameCaptureTest::picture(const CapturedFrame& capture) {
+    const std::string path = folder_ + "/frame-" + std::to_string(capture.frame) + ".ppm";
+    std::optional<Image> image = loadPpm(path);
+    if (!image) ADD_FAILURE() << "cannot read the capture " << path;
+    return image ? std::move(*image) : Image{};
+}
+
+}  // namespace velmora::e2e

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/e2e/harness/image.h"
+#include "tests/e2e/harness/reference_scene.h"
+#include "tests/e2e/harness/viewer_test.h"
+
+namespace velmora::e2e {
+
+// A frame that the capture probe preloaded into the viewer read back before the swap.
+struct CapturedFrame {
+    unsigned long frame = 0;  // counted from 1, the first frame drawn
+    int width = 0;
+    int height = 0;
+    bool wireframe = false;
+    bool lighting = false;
+
+    bool shows(DrawStyle style) const;
+};
+// The probe's lines in the viewer's output, in order; other lines are skipped.
+std::vector<CapturedFrame> capturedFrames(std::string_view output);
+
+// The spin angle frame n is drawn at: 0 first, then 0.5 more each frame, and 360 followed by
+// 0.5 since the angle wraps only after it has reached 360.
+float spinAngleOfFrame(unsigned long frame);
+
+// Checks that a frame of the viewer matches the reference rendering of the same view, and keeps
+// the frame, the reference and a picture of where they differ as screenshots.
+void expectMatchesReference(const Image& frame, const SceneView& view, const std::string& name);
+
+// A viewer with the capture probe preloaded, capturing every kFramesBetweenCaptures-th frame
+// from the first into a temporary folder of its own.
+class FrameCaptureTest : public ViewerTest {
+  protected:
+    static constexpr unsigned long kFramesBetweenCaptures = 45;  // 22.5 degrees of spin
+
+    void SetUp() override;
+    void TearDown() override;
+    testing::EnvironmentChanges extraEnvironment() const override;
+
+    // The first `count` captures, since the viewer started, that satisfy `wanted`; fails the
+    // test and returns fewer if they do not come in time.
+    std::vector<CapturedFrame> waitForCaptures(
+        std::size_t count, const std::function<bool(const CapturedFrame&)>& wanted);
+    // The picture of a capture; fails the test and returns an empty one if it cannot be read.
+    Image picture(const CapturedFrame& capture);
+
+  private:
+    std::string folder_;
+};
+
+}  // namespace velmora::e2e

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+
+#include "tests/e2e/harness/image.h"
+
+namespace velmora::e2e {
+
+enum class DrawStyle { Filled, Wireframe, Lit };
+
+// One picture of the scene: the patch at its default 10 x 10 samples, turned by the spin angle,
+// in a window of this size.
+struct SceneView {
+    int width = 400;
+    int height = 400;
+    float spinAngle = 0;
+    DrawStyle style = DrawStyle::Filled;
+};
+
+// The scene rendered offscreen by Mesa from the scene's own description, with none of the
+// viewer's code: the yardstick for the viewer's frames. Nothing if no offscreen context can be
+// made.
+std::optional<Image> renderReferenceScene(const SceneView& view);
+
+}  // namespace velmora::e2e

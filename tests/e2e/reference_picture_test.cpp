@@ -1,0 +1,61 @@
+// The viewer's frames, read back before each swap, against an independent rendering of the scene
+// it promises: filled, as lines and lit, at spin angles known from the frame numbers.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness/frame_capture.h"
+
+namespace velmora::e2e {
+namespace {
+
+struct StyleCase {
+    const char* name;
+    DrawStyle style;
+    std::vector<KeySym> keys;  // what brings the style about in a viewer just started
+};
+
+// For the test's name in reports.
+void PrintTo(const StyleCase& style, std::ostream* out) {
+    *out << style.name;
+}
+
+// Lit pictures show the most set-up (the light, its colours, the depth test), so they get more
+// angles: 8 captures span 157.5 degrees, enough to see the patch in front of itself.
+std::size_t capturesFor(DrawStyle style) {
+    return style == DrawStyle::Lit ? 8 : 4;
+}
+
+class ReferencePictureTest : public FrameCaptureTest,
+                             public ::testing::WithParamInterface<StyleCase> {};
+
+TEST_P(ReferencePictureTest, FramesMatchTheReferenceAtTheirSpinAngles) {
+    const StyleCase& param = GetParam();
+    for (KeySym key : param.keys) {
+        ASSERT_TRUE(window().pressKey(key)) << "no key for keysym " << key;
+    }
+    const std::vector<CapturedFrame> captures =
+        waitForCaptures(capturesFor(param.style), [&](const CapturedFrame& capture) {
+            return capture.shows(param.style) && capture.width == 400 && capture.height == 400;
+        });
+    // With no key pressed, the captures begin at the very first frame, drawn at 0 degrees.
+    if (param.keys.empty() && !captures.empty()) {
+        EXPECT_EQ(captures.front().frame, 1u);
+    }
+    for (const CapturedFrame& capture : captures) {
+        const SceneView view{400, 400, spinAngleOfFrame(capture.frame), param.style};
+        expectMatchesReference(picture(capture), view,
+                               std::string(param.name) + "-frame-" + std::to_string(capture.frame));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, ReferencePictureTest,
+                         ::testing::Values(StyleCase{"filled", DrawStyle::Filled, {}},
+                                           StyleCase{"wireframe", DrawStyle::Wireframe, {'l'}},
+                                           StyleCase{"lit", DrawStyle::Lit, {'p'}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace velmora::e2e
