@@ -3,11 +3,6 @@
 # resolving inside the tree, the manual page of this version, and a program that runs.
 # Takes BUILD_DIR, WORK_DIR, BINDIR, MANDIR, DOCDIR and VERSION.
 
-function(fail)
-  string(JOIN "" message ${ARGV})
-  message(FATAL_ERROR "${message}")
-endfunction()
-
 function(install_tree destdir prefix)
   if(destdir)
     set(environment DESTDIR=${destdir})
@@ -19,7 +14,8 @@ function(install_tree destdir prefix)
             ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
     RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(NOT status EQUAL 0)
-    fail("cmake --install --prefix ${prefix} (DESTDIR '${destdir}') failed:\n${output}")
+    message(FATAL_ERROR
+      "cmake --install --prefix ${prefix} (DESTDIR '${destdir}') failed:\n${output}")
   endif()
 endfunction()
 
@@ -33,7 +29,7 @@ function(check_links_resolve note)
       continue()
     endif()
     if(NOT EXISTS ${folder}/${target})
-      fail("${note} links to ${target}, which is not installed")
+      message(FATAL_ERROR "${note} links to ${target}, which is not installed")
     endif()
   endforeach()
 endfunction()
@@ -44,7 +40,7 @@ function(check_tree root)
   foreach(file ${program} ${page} ${root}/${DOCDIR}/README.md
                 ${root}/${DOCDIR}/docs/PERFORMANCE.md)
     if(NOT EXISTS ${file})
-      fail("${file} is not installed")
+      message(FATAL_ERROR "${file} is not installed")
     endif()
   endforeach()
   check_links_resolve(${root}/${DOCDIR}/README.md)
@@ -52,7 +48,8 @@ function(check_tree root)
 
   file(STRINGS ${page} title REGEX "^\\.TH ")
   if(NOT title MATCHES "\"Velmora ${VERSION}\"")
-    fail("the manual page's title line does not name version ${VERSION}: ${title}")
+    message(FATAL_ERROR
+      "the manual page's title line does not name version ${VERSION}: ${title}")
   endif()
 
   # Without a display the installed program gets as far as the toolkit, which says so and ends
@@ -60,7 +57,8 @@ function(check_tree root)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY ${program}
     RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 30)
   if(NOT status EQUAL 1 OR NOT errors MATCHES "failed to open display")
-    fail("the installed velmora, without a display, ended with '${status}':\n${errors}")
+    message(FATAL_ERROR
+      "the installed velmora, without a display, ended with '${status}':\n${errors}")
   endif()
 endfunction()
 
@@ -71,7 +69,7 @@ install_tree(${destdir} /usr)
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${destdir} ${destdir}/*)
 foreach(file IN LISTS installed)
   if(NOT file MATCHES "^usr/")
-    fail("${file} was installed outside the prefix /usr")
+    message(FATAL_ERROR "${file} was installed outside the prefix /usr")
   endif()
 endforeach()
 check_tree(${destdir}/usr)
