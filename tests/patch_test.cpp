@@ -10,7 +10,7 @@
 #include "tests/support/allocation_counter.h"
 #include "tests/support/console.h"
 #include "tests/support/gl_recorder.h"
-#include "tests/support/test_grid.h"
+#include "viewer/scene.h"
 
 namespace velmora {
 namespace {
@@ -19,7 +19,9 @@ using testing::GlCall;
 using testing::printedBy;
 using testing::recordedGlCalls;
 
-constexpr const Point3 (&kGrid)[16] = testing::kTestGrid;
+// The tests rely on the scene's grid's shape: the first column runs z = 30 u and the first row
+// x = 12 v, both straight.
+constexpr const Point3 (&kGrid)[16] = defaultGrid;
 
 const std::string kRebuildStart = "\nComputes/Recomputes patch triangles";
 
