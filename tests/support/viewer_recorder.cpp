@@ -7,6 +7,7 @@
 #include <GL/glu.h>
 
 #include <cstddef>
+#include <iomanip>
 #include <utility>
 
 #include "tests/support/gl_recorder.h"
@@ -73,7 +74,8 @@ bool operator==(const ViewerCall& a, const ViewerCall& b) {
 }
 
 void PrintTo(const ViewerCall& call, std::ostream* out) {
-    *out << call.name << "(";
+    // Enough digits that a float argument shows apart from the double nearest its decimal.
+    *out << std::setprecision(9) << call.name << "(";
     for (std::size_t k = 0; k < call.args.size(); ++k)
         *out << (k ? ", " : "") << call.args[k];
     *out << ")";
