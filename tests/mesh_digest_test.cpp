@@ -9,6 +9,7 @@
 #include <string>
 
 #include "surface/tessellation.h"
+#include "tests/support/instruction_set_name.h"
 #include "viewer/scene.h"
 
 namespace velmora {
@@ -80,9 +81,7 @@ TEST_P(MeshDigests, AreTheRecordedOnesLitAndUnlit) {
 
 INSTANTIATE_TEST_SUITE_P(InstructionSets, MeshDigests,
                          ::testing::Values(InstructionSet::Baseline, InstructionSet::Avx2),
-                         [](const ::testing::TestParamInfo<InstructionSet>& info) {
-                             return info.param == InstructionSet::Avx2 ? "Avx2" : "Baseline";
-                         });
+                         ::testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace velmora
