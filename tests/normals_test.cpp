@@ -18,8 +18,8 @@ using testing::GlCall;
 using testing::printedBy;
 using testing::recordedGlCalls;
 
-// The tests rely on the scene's grid's shape: the first column runs z = 30 u and the first row
-// x = 12 v, both straight.
+// These tests rely on the shape of the scene's grid: the first column runs z = 30 u and the first
+// row x = 12 v, both straight.
 constexpr const Point3 (&kGrid)[16] = defaultGrid;
 
 double dot(Point3 a, Point3 b) {
