@@ -42,7 +42,7 @@ OffscreenViewer::OffscreenViewer()
     OSMesaMakeCurrent(context_, pixels_.data(), GL_UNSIGNED_BYTE, kWindow.width, kWindow.height);
     glViewport(0, 0, kWindow.width, kWindow.height);
     applyDrawingState();
-    applyLightColours();
+    applyLightingState();
     loadCamera();
     glLightfv(GL_LIGHT0, GL_POSITION, kLight.position);
 }

@@ -20,6 +20,28 @@ void expectPoint(Point3 actual, Point3 expected) {
     EXPECT_EQ(actual.z, expected.z);
 }
 
+void expectCoefficients(CubicCoefficients actual, CubicCoefficients expected) {
+    EXPECT_EQ(actual.a, expected.a);
+    EXPECT_EQ(actual.b, expected.b);
+    EXPECT_EQ(actual.c, expected.c);
+    EXPECT_EQ(actual.d, expected.d);
+}
+
+// Every field of the record.
+void expectSameCurve(const BezierCurve& actual, const BezierCurve& expected) {
+    EXPECT_EQ(actual.isDefined, expected.isDefined);
+    expectVector(actual.geomX, expected.geomX);
+    expectVector(actual.geomY, expected.geomY);
+    expectVector(actual.geomZ, expected.geomZ);
+    EXPECT_EQ(actual.color.r, expected.color.r);
+    EXPECT_EQ(actual.color.g, expected.color.g);
+    EXPECT_EQ(actual.color.b, expected.color.b);
+    EXPECT_EQ(actual.color.a, expected.color.a);
+    expectCoefficients(actual.coefX, expected.coefX);
+    expectCoefficients(actual.coefY, expected.coefY);
+    expectCoefficients(actual.coefZ, expected.coefZ);
+}
+
 BezierCurve curveThrough(Point3 p0, Point3 p1, Point3 p2, Point3 p3) {
     BezierCurve curve;
     curve.setPoints(p0, p1, p2, p3);
@@ -218,17 +240,16 @@ TEST(BezierCurveSplit, OfAnUndefinedCurveLeavesBothOutputsUntouched) {
     BezierCurve left = curveThrough({1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12});
     BezierCurve right;  // still undefined itself
     right.setColor(0.25f, 0.5f, 0.75f, 1);
-    const BezierCurve leftBefore = left;
+    const BezierCurve leftBefore = left, rightBefore = right;
 
     undefined.split(left, right);
 
     EXPECT_EQ(left.isDefined, 1);
-    expectVector(left.geomX, leftBefore.geomX);
-    expectVector(left.geomZ, leftBefore.geomZ);
-    EXPECT_EQ(left.coefY.a, leftBefore.coefY.a);
+    expectSameCurve(left, leftBefore);
     EXPECT_EQ(right.isDefined, 0);
     expectVector(right.geomY, {0, 0, 0, 1});
     EXPECT_EQ(right.color.g, 0.5f);
+    expectSameCurve(right, rightBefore);
 }
 
 }  // namespace

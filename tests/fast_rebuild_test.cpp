@@ -13,6 +13,7 @@
 #include "surface/bezier_patch.h"
 #include "surface/tessellation.h"
 #include "tests/support/gl_recorder.h"
+#include "tests/support/instruction_set_name.h"
 #include "tests/support/reference_tessellation.h"
 #include "viewer/scene.h"
 
@@ -153,15 +154,6 @@ TEST_F(FastRebuildTest, MatchesReferenceForLargeAndUnevenCounts) {
             expectMatchesReference(grid, n, m);
     }
 }
-
-}  // namespace
-
-// How the tests name an instruction set, in their names and their messages.
-void PrintTo(InstructionSet instructions, std::ostream* out) {
-    *out << (instructions == InstructionSet::Avx2 ? "Avx2" : "Baseline");
-}
-
-namespace {
 
 // Each instruction set the rebuild can use, called directly: the patch itself only ever runs the
 // fastest one this processor has, so the others would go untested here without this.

@@ -9,7 +9,7 @@
 #include "surface/triangle_normal.h"
 #include "tests/support/console.h"
 #include "tests/support/gl_recorder.h"
-#include "tests/support/test_grid.h"
+#include "viewer/scene.h"
 
 namespace velmora {
 namespace {
@@ -18,7 +18,9 @@ using testing::GlCall;
 using testing::printedBy;
 using testing::recordedGlCalls;
 
-constexpr const Point3 (&kGrid)[16] = testing::kTestGrid;
+// These tests rely on the shape of the scene's grid: the first column runs z = 30 u and the first
+// row x = 12 v, both straight.
+constexpr const Point3 (&kGrid)[16] = defaultGrid;
 
 double dot(Point3 a, Point3 b) {
     return double{a.x} * b.x + double{a.y} * b.y + double{a.z} * b.z;

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,7 @@
 #include "tests/support/allocation_counter.h"
 #include "tests/support/console.h"
 #include "tests/support/gl_recorder.h"
-#include "tests/support/test_grid.h"
+#include "viewer/scene.h"
 
 namespace velmora {
 namespace {
@@ -19,7 +20,9 @@ using testing::GlCall;
 using testing::printedBy;
 using testing::recordedGlCalls;
 
-constexpr const Point3 (&kGrid)[16] = testing::kTestGrid;
+// These tests rely on the shape of the scene's grid: the first column runs z = 30 u and the first
+// row x = 12 v, both straight.
+constexpr const Point3 (&kGrid)[16] = defaultGrid;
 
 const std::string kRebuildStart = "\nComputes/Recomputes patch triangles";
 
@@ -61,6 +64,22 @@ void expectSame(Point3 actual, Point3 expected) {
     EXPECT_EQ(actual.x, expected.x);
     EXPECT_EQ(actual.y, expected.y);
     EXPECT_EQ(actual.z, expected.z);
+}
+
+std::string describe(const GlCall& call) {
+    std::ostringstream text;
+    text << "kind " << int(call.kind) << ", mode " << call.mode << ", values (" << call.value[0]
+         << ", " << call.value[1] << ", " << call.value[2] << ")";
+    return text.str();
+}
+
+// The whole call: its kind, its mode and all three values.
+::testing::AssertionResult sameCall(const GlCall& actual, const GlCall& expected) {
+    const bool same = actual.kind == expected.kind && actual.mode == expected.mode &&
+                      actual.value[0] == expected.value[0] &&
+                      actual.value[1] == expected.value[1] && actual.value[2] == expected.value[2];
+    if (same) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << describe(actual) << ", expected " << describe(expected);
 }
 
 class PatchTest : public ::testing::Test {
@@ -141,8 +160,7 @@ TEST_F(PatchTest, SecondDrawReSendsTheCacheWithoutRebuilding) {
     EXPECT_EQ(std::vector<float>(cached, cached + before.size()), before);
     ASSERT_EQ(recordedGlCalls().size(), firstFrame.size());
     for (std::size_t i = 0; i < firstFrame.size(); ++i) {
-        EXPECT_EQ(recordedGlCalls()[i].kind, firstFrame[i].kind);
-        EXPECT_EQ(recordedGlCalls()[i].value[0], firstFrame[i].value[0]);
+        EXPECT_TRUE(sameCall(recordedGlCalls()[i], firstFrame[i])) << "call " << i;
     }
 }
 

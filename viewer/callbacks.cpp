@@ -6,22 +6,11 @@
 #include <cstdlib>
 
 #include "viewer/keyboard.h"
-#include "viewer/rendering_state.h"
+#include "viewer/scene_setup.h"
 
 namespace velmora {
 
-BezierPatch scenePatch;
 ViewerState viewState;
-
-void buildScene() {
-    scenePatch.setControlGrid(defaultGrid);
-}
-
-void initRendering() {
-    applyDrawingState();
-    buildScene();
-    applyLightColours();
-}
 
 void onReshape(int width, int height) {
     glViewport(0, 0, width, height);

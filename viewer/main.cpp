@@ -4,6 +4,7 @@
 
 #include "viewer/callbacks.h"
 #include "viewer/scene.h"
+#include "viewer/scene_setup.h"
 
 namespace {
 

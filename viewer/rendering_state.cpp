@@ -13,7 +13,7 @@ void applyDrawingState() {
     glLineWidth(kLineWidth);
 }
 
-void applyLightColours() {
+void applyLightingState() {
     glDisable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, kLight.globalAmbient);

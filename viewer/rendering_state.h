@@ -9,6 +9,6 @@ namespace velmora {
 void applyDrawingState();
 // Lighting off, as the viewer starts, and light 0 on with the scene's colours. No material is
 // set: with lighting on, the default material applies.
-void applyLightColours();
+void applyLightingState();
 
 }  // namespace velmora

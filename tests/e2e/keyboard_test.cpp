@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <sstream>
 #include <vector>
 
@@ -120,39 +121,54 @@ TEST_F(KeyboardTest, PLightsThePatchAndASecondPPutsItBack) {
 constexpr int kPresses = 5;
 constexpr double kMinShift = 10;  // pixels
 
-TEST_F(KeyboardTest, AMovesThePictureRight) {
-    const KeyEffect effect = effectOf('a', 'd', kPresses);
-    EXPECT_GT(effect.shiftX, kMinShift) << describeEffect(effect);
+// A movement key, its opposite, and what must follow in the picture: the measure of the effect
+// beyond a lower bound, or short of an upper one.
+enum class BoundKind { Lower, Upper };
+struct MovementCase {
+    const char* name;
+    KeySym key, undo;
+    int pressesBefore;  // of `undo`, before the pictures are taken
+    double KeyEffect::*measure;
+    BoundKind kind;
+    double bound;
+};
+
+std::ostream& operator<<(std::ostream& out, const MovementCase& c) {
+    return out << c.name;
 }
 
-TEST_F(KeyboardTest, DMovesThePictureLeft) {
-    const KeyEffect effect = effectOf('d', 'a', kPresses);
-    EXPECT_LT(effect.shiftX, -kMinShift) << describeEffect(effect);
-}
+class MovementKey : public KeyboardTest, public ::testing::WithParamInterface<MovementCase> {};
 
-TEST_F(KeyboardTest, SMovesThePictureUp) {
-    const KeyEffect effect = effectOf('s', 'w', kPresses);
-    EXPECT_LT(effect.shiftY, -kMinShift) << describeEffect(effect);
-}
-
-TEST_F(KeyboardTest, WMovesThePictureDown) {
-    const KeyEffect effect = effectOf('w', 's', kPresses);
-    EXPECT_GT(effect.shiftY, kMinShift) << describeEffect(effect);
-}
-
-TEST_F(KeyboardTest, EMovesThePatchTowardTheCamera) {
-    // From five units back, where nearer it does not yet outgrow the window as much.
-    for (int i = 0; i < kPresses; ++i) {
-        pressAndWaitForFrames('r');
+TEST_P(MovementKey, HasItsEffectOnThePicture) {
+    const MovementCase c = GetParam();
+    for (int i = 0; i < c.pressesBefore; ++i) {
+        pressAndWaitForFrames(c.undo);
     }
-    const KeyEffect effect = effectOf('e', 'r', kPresses);
-    EXPECT_GT(effect.sizeRatio, 1.05) << describeEffect(effect);
+    const KeyEffect effect = effectOf(c.key, c.undo, kPresses);
+    if (c.kind == BoundKind::Lower) {
+        EXPECT_GT(effect.*c.measure, c.bound) << describeEffect(effect);
+    } else {
+        EXPECT_LT(effect.*c.measure, c.bound) << describeEffect(effect);
+    }
 }
 
-TEST_F(KeyboardTest, RMovesThePatchAway) {
-    const KeyEffect effect = effectOf('r', 'e', kPresses);
-    EXPECT_LT(effect.sizeRatio, 0.95) << describeEffect(effect);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MovementKey,
+    ::testing::Values(MovementCase{"AMovesThePictureRight", 'a', 'd', 0, &KeyEffect::shiftX,
+                                   BoundKind::Lower, kMinShift},
+                      MovementCase{"DMovesThePictureLeft", 'd', 'a', 0, &KeyEffect::shiftX,
+                                   BoundKind::Upper, -kMinShift},
+                      MovementCase{"SMovesThePictureUp", 's', 'w', 0, &KeyEffect::shiftY,
+                                   BoundKind::Upper, -kMinShift},
+                      MovementCase{"WMovesThePictureDown", 'w', 's', 0, &KeyEffect::shiftY,
+                                   BoundKind::Lower, kMinShift},
+                      // From five units back, where nearer it does not yet outgrow the window
+                      // as much.
+                      MovementCase{"EMovesThePatchTowardTheCamera", 'e', 'r', kPresses,
+                                   &KeyEffect::sizeRatio, BoundKind::Lower, 1.05},
+                      MovementCase{"RMovesThePatchAway", 'r', 'e', 0, &KeyEffect::sizeRatio,
+                                   BoundKind::Upper, 0.95}),
+    [](const ::testing::TestParamInfo<MovementCase>& info) { return info.param.name; });
 
 TEST_F(KeyboardTest, EscapeEndsTheProgramNormallyWithTheTeardownLast) {
     ASSERT_TRUE(window().pressKey(XK_Escape));

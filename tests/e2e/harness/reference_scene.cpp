@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/support/reference_tessellation.h"
-#include "tests/support/test_grid.h"
+#include "viewer/scene.h"
 
 namespace velmora::e2e {
 namespace {
@@ -66,8 +66,9 @@ void setUpScene(const SceneView& view) {
 void drawPatch(const SceneView& view) {
     // The tests' own step-by-step tessellation rather than the patch's rebuild, so that no code
     // of the program goes into the reference; the rebuild is held to it bit for bit elsewhere.
+    // The grid is the scene's own data, held to its mesh digests by mesh_digest_test.
     const testing::ReferenceTessellation mesh =
-        testing::referenceTessellation(testing::kTestGrid, kSamples, kSamples);
+        testing::referenceTessellation(defaultGrid, kSamples, kSamples);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glPushMatrix();
     glTranslatef(-kViewOffset[0], -kViewOffset[1], -kViewOffset[2]);

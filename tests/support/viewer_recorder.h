@@ -1,0 +1,25 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace velmora::testing {
+
+// One call the viewer made to GL, GLU or GLUT, with its arguments widened to double: floats and
+// enums keep their exact values.
+struct ViewerCall {
+    std::string name;
+    std::vector<double> args;
+};
+bool operator==(const ViewerCall& a, const ViewerCall& b);
+void PrintTo(const ViewerCall& call, std::ostream* out);
+
+// Every call since the last clear, in order, the patch's own among them. A run of the patch's
+// vertices and normals is one entry, {"vertices", {glVertex calls, glNormal calls}}, since the
+// values themselves are the patch's tests' part.
+std::vector<ViewerCall> recordedViewerCalls();
+// Forgets the viewer's calls and the patch's.
+void clearRecordedCalls();
+
+}  // namespace velmora::testing
