@@ -68,6 +68,8 @@ void evaluatorFrame(benchmark::State& state) {
 
     // u runs down the rows of the control grid (stride of one row), v along them, as in the patch.
     constexpr int kOrder = 4, kPointStride = 3, kRowStride = kOrder * kPointStride;
+    static_assert(sizeof(Point3) == kPointStride * sizeof(float),
+                  "GL reads the grid as three floats a point, with no padding between points");
     glMap2f(GL_MAP2_VERTEX_3, 0, 1, kRowStride, kOrder, 0, 1, kPointStride, kOrder,
             &defaultGrid[0].x);
     glEnable(GL_MAP2_VERTEX_3);

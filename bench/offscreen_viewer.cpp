@@ -14,6 +14,14 @@ namespace {
 
 constexpr int kDepthBits = 24;
 
+// loadCamera turns gluLookAt into a translation, which holds only while the camera looks along
+// -z with +y up.
+static_assert(kCamera.eye[0] == kCamera.target[0] && kCamera.eye[1] == kCamera.target[1] &&
+                  kCamera.eye[2] > kCamera.target[2],
+              "the camera no longer looks along -z: derive the view's rotation");
+static_assert(kCamera.up[0] == 0 && kCamera.up[1] > 0 && kCamera.up[2] == 0,
+              "the camera's up is no longer +y: derive the view's rotation");
+
 // What gluPerspective and gluLookAt give for the viewer's camera, without linking GLU, whose
 // libGL would clash with the context's own entry points.
 void loadCamera() {
@@ -23,7 +31,6 @@ void loadCamera() {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glFrustum(-halfWidth, halfWidth, -halfHeight, halfHeight, c.nearPlane, c.farPlane);
-    // The camera looks along -z with +y up, so looking at it is a translation.
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glTranslated(-c.eye[0], -c.eye[1], -c.eye[2]);

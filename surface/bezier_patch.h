@@ -8,7 +8,7 @@
 
 namespace velmora {
 
-// Which sampling count changeResolution steps. Plain enum so that any int converts.
+// Which sampling count changeResolution steps. Plain enum, so it converts to the int it takes.
 enum ResolutionAxis : int {
     Curves = 1,       // curveCount: cross curves, samples along u
     Evaluations = 2,  // evaluationsPerCurve: evaluations on each cross curve, along v
