@@ -8,20 +8,19 @@ set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L ${target_root})
 
-# Libraries, headers and packages come from the target's folder or from prefixes given on the
-# command line (CMAKE_FIND_ROOT_PATH), never from the build machine's own.
-list(APPEND CMAKE_FIND_ROOT_PATH ${target_root})
+# The patch's draw needs GL's headers, which are the same on every processor, but no GL library
+# (its tests link a recorder of the calls). The build machine's are offered as a root of their
+# own, since the rest of its /usr/include belongs to its own C library.
+set(gl_headers_root "${CMAKE_BINARY_DIR}/gl-headers")
+file(MAKE_DIRECTORY "${gl_headers_root}/include")
+foreach(folder GL KHR)
+  file(CREATE_LINK /usr/include/${folder} "${gl_headers_root}/include/${folder}" SYMBOLIC)
+endforeach()
+
+# Libraries, headers and packages come from these roots or from roots given on the command line
+# (CMAKE_FIND_ROOT_PATH), never from the build machine's own.
+list(APPEND CMAKE_FIND_ROOT_PATH ${target_root} "${gl_headers_root}")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# The patch's draw needs GL's headers, which are the same on every processor, but no GL library
-# (its tests link a recorder of the calls). The build machine's are offered in a folder of their
-# own, since the rest of its /usr/include belongs to its own C library.
-set(gl_headers "${CMAKE_BINARY_DIR}/gl-headers")
-file(MAKE_DIRECTORY "${gl_headers}")
-foreach(folder GL KHR)
-  file(CREATE_LINK /usr/include/${folder} "${gl_headers}/${folder}" SYMBOLIC)
-endforeach()
-set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES "${gl_headers}")
