@@ -175,7 +175,9 @@ __attribute__((target("avx2"), flatten)) void writeCellRowsAvx2(const CellRows& 
 }
 #endif
 
-void writeCellRowsWith(InstructionSet instructions, const CellRows& rows, Tessellation& result) {
+// Elsewhere than on x86-64 there is only the baseline, and the set given goes unread.
+void writeCellRowsWith([[maybe_unused]] InstructionSet instructions, const CellRows& rows,
+                       Tessellation& result) {
 #if defined(__x86_64__)
     if (instructions == InstructionSet::Avx2) return writeCellRowsAvx2(rows, result);
 #endif

@@ -1,12 +1,25 @@
 #include "tests/support/viewer_launch.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace velmora::testing {
 
 namespace {
 
 constexpr char kRendererThreads[] = "1";
+
+// Mesa unloads its driver before AddressSanitizer's leak check at exit runs, so the blocks the
+// driver keeps until then are reported with no module left to suppress them by. The viewer's
+// leaks are left to memcheck (memcheck_test.cpp), which still names the driver; the patch's stay
+// checked by the unit tests of the sanitizer build. The options the tests run with are kept, and
+// a viewer built without the sanitizer ignores them.
+std::string sanitizerOptionsWithoutLeakCheck() {
+    const char* inherited = std::getenv("ASAN_OPTIONS");
+    std::string options = inherited == nullptr ? "" : inherited;
+    if (!options.empty()) options += ':';
+    return options + "detect_leaks=0";
+}
 
 }  // namespace
 
@@ -22,7 +35,9 @@ std::optional<std::string> testDisplayName() {
 }
 
 EnvironmentChanges viewerEnvironment(const std::optional<std::string>& display) {
-    return {{"DISPLAY", display}, {"LP_NUM_THREADS", kRendererThreads}};
+    return {{"DISPLAY", display},
+            {"LP_NUM_THREADS", kRendererThreads},
+            {"ASAN_OPTIONS", sanitizerOptionsWithoutLeakCheck()}};
 }
 
 }  // namespace velmora::testing
