@@ -20,7 +20,7 @@ constexpr int kSteps = 248;
 constexpr unsigned long kSettleFrames = 10;
 constexpr auto kTimeout = std::chrono::seconds(90);
 
-TEST(RefusedThread, LargeRebuildsGoOnOnTheViewersOwnThread) {
+TEST(ViewerWithThreadsRefused, RebuildsLargePatchesOnItsOwnThread) {
     const std::optional<std::string> testDisplay = testDisplayName();
     ASSERT_TRUE(testDisplay) << kNoTestDisplayMessage;
     const std::string& display = *testDisplay;
