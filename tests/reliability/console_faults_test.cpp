@@ -18,23 +18,6 @@ using e2e::kTimeout;
 using e2e::TestDisplay;
 using e2e::ViewerWindow;
 
-constexpr std::string_view kTeardown = "\nDeallocating memory for patch\n";
-
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-// Waits for the viewer to end and checks that it ended with status 0.
-::testing::AssertionResult endsNormally(ChildProcess& viewer) {
-    const std::optional<ExitStatus> status = viewer.waitForExit(Clock::now() + kTimeout);
-    if (!status) return ::testing::AssertionFailure() << "the viewer is still running";
-    if (!status->exited || status->code != 0) {
-        return ::testing::AssertionFailure() << "ended with " << describe(*status) << "\n"
-                                             << viewer.errors();
-    }
-    return ::testing::AssertionSuccess();
-}
-
 struct ClosedDescriptor {
     int fd;
     const char* redirection;  // the shell's, closing it for the program it runs
@@ -71,10 +54,7 @@ TEST_P(ClosedAtStart, IsOpenedOnDevNullAndTheWindowDraws) {
     EXPECT_EQ(std::filesystem::read_symlink(descriptor), "/dev/null");
 
     ASSERT_TRUE(window.pressKey(XK_Escape));
-    EXPECT_TRUE(endsNormally(viewer));
-    if (closed.fd != STDOUT_FILENO) {
-        EXPECT_TRUE(endsWith(viewer.output(), kTeardown)) << viewer.output();
-    }
+    EXPECT_TRUE(endsNormally(viewer, Clock::now() + kTimeout, closed.fd != STDOUT_FILENO));
 }
 
 INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedAtStart,
@@ -92,7 +72,7 @@ TEST_F(GoneConsoleReader, LeavesTheViewerDrawingAndAnsweringKeys) {
         pressAndWaitForFrames(key);
     }
     ASSERT_TRUE(window().pressKey(XK_Escape));
-    EXPECT_TRUE(endsNormally(viewer()));
+    EXPECT_TRUE(endsNormally(viewer(), Clock::now() + kTimeout, false));
     EXPECT_EQ(viewer().errors(), "");
 }
 

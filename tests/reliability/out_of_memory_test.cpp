@@ -167,12 +167,7 @@ TEST_F(OutOfMemory, ARebuildThatDoesNotFitShowsASmallerMeshAndTheViewerGoesOn) {
                                         std::to_string(failed.front().askedEvaluations));
 
     typeKeys(display_, window, {keyName(kEscape)});
-    const auto ended = viewer.waitForExit(deadline_);
-    ASSERT_TRUE(ended.has_value()) << "the viewer did not end on Esc";
-    EXPECT_TRUE(ended->exited && ended->code == 0) << describe(*ended) << "\n" << viewer.errors();
-    const std::string_view teardown = "\nDeallocating memory for patch\n";
-    const std::string_view output = viewer.output();
-    EXPECT_EQ(output.substr(output.size() - std::min(output.size(), teardown.size())), teardown);
+    EXPECT_TRUE(endsNormally(viewer, deadline_));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -142,6 +143,26 @@ bool isOrderedPart(const std::vector<long>& printed, const std::vector<long>& ex
         }
     }
     if (frames == 0) return ::testing::AssertionFailure() << "no frame reported";
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult endsNormally(ChildProcess& viewer, Clock::time_point deadline,
+                                        bool withTeardownLast) {
+    const std::optional<ExitStatus> status = viewer.waitForExit(deadline);
+    if (!status) return ::testing::AssertionFailure() << "the viewer is still running";
+    if (!status->exited || status->code != 0) {
+        return ::testing::AssertionFailure()
+               << "the viewer ended with " << describe(*status) << "\n"
+               << viewer.errors();
+    }
+    constexpr std::string_view kTeardown = "\nDeallocating memory for patch\n";
+    const std::string_view output = viewer.output();
+    if (withTeardownLast && (output.size() < kTeardown.size() ||
+                             output.substr(output.size() - kTeardown.size()) != kTeardown)) {
+        return ::testing::AssertionFailure()
+               << "the teardown is not the last output:\n"
+               << output.substr(output.size() - std::min<std::size_t>(output.size(), 200));
+    }
     return ::testing::AssertionSuccess();
 }
 

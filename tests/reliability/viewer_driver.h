@@ -53,6 +53,11 @@ bool isOrderedPart(const std::vector<long>& printed, const std::vector<long>& ex
 // lighting was on, and nothing that is not finite.
 ::testing::AssertionResult framesMatchMessages(std::string_view output);
 
+// Waits for the viewer to end, and tells whether it exited with status 0 and, when its output
+// was read to the end, with the patch's teardown message as its last.
+::testing::AssertionResult endsNormally(ChildProcess& viewer, Clock::time_point deadline,
+                                        bool withTeardownLast = true);
+
 // Resident memory of a process in kilobytes (VmRSS), or nullopt once it is gone.
 std::optional<long> residentKilobytes(pid_t pid);
 // Processor time a process has used so far, all its threads, in user and system mode together;
