@@ -5,8 +5,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -59,18 +59,21 @@ struct ErrorLines {
 };
 
 ErrorLines readErrors(const std::string& errors) {
-    static const std::regex kComplaint(
-        R"(Not enough memory for (\d+) x (\d+) samples with normals \(about (\d+\.\d) MB\); )"
-        R"(showing (\d+) x (\d+) instead)");
     ErrorLines read;
     for (std::string_view line : lines(errors)) {
         if (line.empty()) continue;
-        std::match_results<std::string_view::const_iterator> m;
-        if (std::regex_match(line.begin(), line.end(), m, kComplaint)) {
-            read.complaints.push_back({std::stol(m[1]), std::stol(m[2]), std::stod(m[3]),
-                                       std::stol(m[4]), std::stol(m[5])});
+        const std::string text(line);
+        Complaint c{};
+        int end = 0;
+        const int fields = std::sscanf(text.c_str(),
+                                       "Not enough memory for %ld x %ld samples with normals "
+                                       "(about %lf MB); showing %ld x %ld instead%n",
+                                       &c.askedCurves, &c.askedEvaluations, &c.megabytes,
+                                       &c.shownCurves, &c.shownEvaluations, &end);
+        if (fields == 5 && std::size_t(end) == text.size()) {
+            read.complaints.push_back(c);
         } else {
-            read.others.emplace_back(line);
+            read.others.push_back(text);
         }
     }
     return read;
