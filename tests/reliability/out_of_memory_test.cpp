@@ -17,16 +17,19 @@
 namespace velmora::testing {
 namespace {
 
-// Room for growth beyond the address space the viewer holds after its first frame. The patch's
-// arrays get only part of it: with 120 MiB a rebuild with normals fails somewhere between about
-// 400 x 400 and 600 x 600 samples, whose arrays need 15 to 35 MB; the rest goes to the stacks
-// and heaps of the rebuild's second thread and to the renderer. With 40 MiB or less the
-// renderer runs short first: it goes on drawing, but answers that lighting is off while it is on.
-constexpr rlim_t kHeadroomBytes = rlim_t{120} << 20;
+// Room for growth beyond the address space the viewer holds after its first frame. With 40 MiB
+// a rebuild with normals fails at about 560 x 560 to 610 x 610 samples, whose arrays need 30 to
+// 36 MB. The renderer must not run short first: with the patch in view, or with the counts
+// raised a few at a time, it did, and then went on drawing but answered that lighting was off
+// while it was on. Out of view it keeps next to nothing of a frame, and steps of 50 leave it
+// room after the last rebuild that fits.
+constexpr rlim_t kHeadroomBytes = rlim_t{40} << 20;
+// The patch moved down this far is out of the window.
+constexpr int kStepsOutOfView = 60;
 // Each batch raises both counts by this many before the messages are read.
-constexpr int kStepsPerBatch = 20;
+constexpr int kStepsPerBatch = 50;
 // Well past the failure; a viewer that reaches it without one was not limited.
-constexpr int kMostCountReached = 1000;
+constexpr int kMostCountReached = 1200;
 constexpr unsigned long kSettleFrames = 10;
 constexpr auto kTimeout = std::chrono::seconds(120);
 
@@ -122,7 +125,9 @@ TEST_F(OutOfMemory, ARebuildThatDoesNotFitShowsASmallerMeshAndTheViewerGoesOn) {
     ASSERT_EQ(prlimit(viewer.pid(), RLIMIT_AS, &limit, nullptr), 0);
     RecordProperty("address_space_limit_mib", std::to_string(limitBytes >> 20));
 
-    ASSERT_NO_FATAL_FAILURE(typeAndSettle(viewer, window, {"p"}));
+    std::vector<std::string> outOfView = repeated({"w"}, kStepsOutOfView);
+    outOfView.push_back("p");
+    ASSERT_NO_FATAL_FAILURE(typeAndSettle(viewer, window, outOfView));
     int reached = 10;
     while (readErrors(viewer.errors()).complaints.empty() && reached < kMostCountReached) {
         ASSERT_NO_FATAL_FAILURE(
