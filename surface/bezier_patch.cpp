@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <new>
 #include <utility>
 
 #include "surface/tessellation.h"
@@ -14,23 +15,65 @@ namespace velmora {
 namespace {
 
 // Each message is flushed at once so that a terminal or a pipe sees it as it happens, not when
-// the next line feed or the exit comes.
-__attribute__((format(printf, 1, 2))) void report(const char* format, ...) {
+// the next line feed or the exit comes. Messages to stderr take the same form, a line feed first,
+// so that in a terminal each starts its own line among those of stdout.
+__attribute__((format(printf, 2, 3))) void report(std::FILE* stream, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vprintf(format, args);
+    std::vfprintf(stream, format, args);
     va_end(args);
-    std::fflush(stdout);
+    // A reader that has gone away: the message is lost, and the next one is tried afresh.
+    if (std::fflush(stream) != 0) std::clearerr(stream);
+}
+
+struct SampleCounts {
+    std::uint32_t curves, evaluations;
+
+    bool operator!=(SampleCounts other) const {
+        return curves != other.curves || evaluations != other.evaluations;
+    }
+    std::size_t triangles() const { return triangleCountFor(curves, evaluations); }
+    bool atFloor() const {
+        return curves == BezierPatch::kMinSamples && evaluations == BezierPatch::kMinSamples;
+    }
+};
+
+// The counts to try when those of `failed` did not fit: the mesh last built, if it is smaller,
+// since its memory has just been released; otherwise half of each count, down to the floor.
+SampleCounts smallerCounts(SampleCounts failed, SampleCounts built) {
+    const bool anyBuilt = built.curves != 0;
+    if (anyBuilt && built.triangles() < failed.triangles()) return built;
+    return {std::max(failed.curves / 2, BezierPatch::kMinSamples),
+            std::max(failed.evaluations / 2, BezierPatch::kMinSamples)};
+}
+
+// The mesh for `counts`, or for the first smaller counts that fit in memory, to which `counts`
+// is then set. Throws std::bad_alloc when not even the floor fits.
+Tessellation tessellateLargestThatFits(const BezierCurve (&columnCurves)[4], SampleCounts& counts,
+                                       SampleCounts built, bool withNormals) {
+    for (;;) {
+        try {
+            return tessellate(columnCurves, counts.curves, counts.evaluations, withNormals);
+        } catch (const std::bad_alloc&) {
+            if (counts.atFloor()) throw;
+            counts = smallerCounts(counts, built);
+        }
+    }
+}
+
+double megabytesFor(SampleCounts counts, bool withNormals) {
+    const std::size_t floatsPerTriangle = withNormals ? 9 + 3 : 9;
+    return static_cast<double>(counts.triangles() * floatsPerTriangle * sizeof(float)) / 1e6;
 }
 
 }  // namespace
 
 BezierPatch::~BezierPatch() {
-    report("\nDeallocating memory for patch\n");
+    report(stdout, "\nDeallocating memory for patch\n");
 }
 
 void BezierPatch::setControlGrid(const Point3 grid[16]) {
-    report("\nGenerates patch");
+    report(stdout, "\nGenerates patch");
     for (int r = 0; r < 4; ++r) {
         rowCurves_[r].setPoints(grid[4 * r], grid[4 * r + 1], grid[4 * r + 2], grid[4 * r + 3]);
     }
@@ -88,16 +131,28 @@ void BezierPatch::draw() {
 }
 
 void BezierPatch::rebuild() {
-    report("\nComputes/Recomputes patch triangles");
+    report(stdout, "\nComputes/Recomputes patch triangles");
     // The old arrays go first, so that a rebuild never holds two meshes at once.
     triangles_.reset();
     if (normalsEnabled_) normals_.reset();
-    Tessellation result =
-        tessellate(columnCurves_, curveCount_, evaluationsPerCurve_, normalsEnabled_);
+    const SampleCounts asked{curveCount_, evaluationsPerCurve_};
+    SampleCounts shown = asked;
+    Tessellation result = tessellateLargestThatFits(
+        columnCurves_, shown, {builtCurveCount_, builtEvaluationsPerCurve_}, normalsEnabled_);
+    if (shown != asked) {
+        report(stderr,
+               "\nNot enough memory for %u x %u samples%s (about %.1f MB);"
+               " showing %u x %u instead",
+               asked.curves, asked.evaluations, normalsEnabled_ ? " with normals" : "",
+               megabytesFor(asked, normalsEnabled_), shown.curves, shown.evaluations);
+    }
+    // The counts describe the mesh drawn, so that the next step starts from it.
+    curveCount_ = builtCurveCount_ = shown.curves;
+    evaluationsPerCurve_ = builtEvaluationsPerCurve_ = shown.evaluations;
     triangles_ = std::move(result.triangles);
     // With normals off the old normals stay, unused, until a rebuild with normals on.
     if (normalsEnabled_) normals_ = std::move(result.normals);
-    report("\nNumber of triangles: %d", static_cast<int>(triangleCount()));
+    report(stdout, "\nNumber of triangles: %d", static_cast<int>(triangleCount()));
     needsRebuild_ = false;
 }
 

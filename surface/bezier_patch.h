@@ -34,7 +34,10 @@ class BezierPatch {
     // Any other axis changes nothing.
     void changeResolution(int axis, int delta);
     void toggleNormals();
-    // Rebuilds if stale, then sends the triangles between glBegin and glEnd.
+    // Rebuilds if stale, then sends the triangles between glBegin and glEnd. When the arrays for
+    // the counts asked for do not fit in memory, it builds a smaller mesh that does, takes on its
+    // counts and says so on stderr; the normals stay as set. Only when not even the smallest
+    // mesh fits does it throw std::bad_alloc, leaving the patch stale.
     void draw();
 
     std::uint32_t curveCount() const { return curveCount_; }
@@ -58,6 +61,9 @@ class BezierPatch {
     Point3 controlGrid_[16] = {};
     bool needsRebuild_ = true;
     bool normalsEnabled_ = false;
+    // The counts of the mesh last built, 0 before the first rebuild.
+    std::uint32_t builtCurveCount_ = 0;
+    std::uint32_t builtEvaluationsPerCurve_ = 0;
     std::unique_ptr<float[]> triangles_;
     std::unique_ptr<float[]> normals_;
 };

@@ -1,7 +1,9 @@
 #include "surface/tessellation.h"
 
+#include <cassert>
 #include <cstring>
 #include <future>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -209,6 +211,7 @@ InstructionSet fastestInstructionSet() {
 Tessellation tessellate(const BezierCurve (&columnCurves)[4], std::uint32_t curveCount,
                         std::uint32_t evaluationsPerCurve, bool withNormals,
                         InstructionSet instructions) {
+    assert(curveCount >= 2 && evaluationsPerCurve >= 2);
     const std::size_t count = triangleCountFor(curveCount, evaluationsPerCurve);
     Tessellation result;
     result.triangles = uninitializedFloats(9 * count);
@@ -225,11 +228,17 @@ Tessellation tessellate(const BezierCurve (&columnCurves)[4], std::uint32_t curv
         return result;
     }
     // The later half on a second thread; the future's destructor waits for it on every way out,
-    // and get() passes on what it threw.
+    // and get() passes on what it threw. A thread the system refuses costs only time: the
+    // calling thread then writes that half itself, to the same bits.
     const std::size_t half = cellRows / 2;
-    std::future<void> laterHalf = std::async(std::launch::async, write, half, cellRows);
+    std::future<void> laterHalf;
+    try {
+        laterHalf = std::async(std::launch::async, write, half, cellRows);
+    } catch (const std::system_error&) {
+        write(half, cellRows);
+    }
     write(0, half);
-    laterHalf.get();
+    if (laterHalf.valid()) laterHalf.get();
     return result;
 }
 

@@ -37,7 +37,8 @@ InstructionSet fastestInstructionSet();
 // 1 / (N - 1) in float; at each u the four column points define a cross curve, sampled likewise
 // at evaluationsPerCurve values of v. Each grid cell (i, j) gives the triangles
 // (S(i, j), S(i+1, j), S(i+1, j+1)) and (S(i+1, j+1), S(i, j+1), S(i, j)), in row-major order.
-// Both counts must be at least 2; the instruction set must be available.
+// Both counts must be at least 2 (debug builds assert it: below, the counts wrap and the loops
+// run out of bounds); the instruction set must be available.
 Tessellation tessellate(const BezierCurve (&columnCurves)[4], std::uint32_t curveCount,
                         std::uint32_t evaluationsPerCurve, bool withNormals,
                         InstructionSet instructions = fastestInstructionSet());

@@ -1,9 +1,11 @@
 // The viewer's GL set-up and frames, call by call, run without a window through the recorders.
 // The expected values are written out here rather than taken from viewer/scene.h, so that a
 // wrong constant there fails as well as a wrong call or order.
+#include <GL/freeglut.h>
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,28 @@ TEST_F(ViewerSetUp, EachFrameDrawsThePatchPlacedByTheOffsetAndTheSpinThenSwaps) 
             {"glutSwapBuffers", {}},
         };
         ASSERT_EQ(recordedViewerCalls(), expected);
+    }
+}
+
+// Frames are asked for only while some of the window can be seen, and by the same idle callback
+// once it shows again.
+TEST_F(ViewerSetUp, WindowStatusStopsTheIdleLoopWhileNothingCanBeSeen) {
+    const double idle = double(reinterpret_cast<std::uintptr_t>(&onIdle));
+    const struct {
+        int status;
+        double idleCallback;
+    } cases[] = {
+        {GLUT_HIDDEN, 0},
+        {GLUT_FULLY_COVERED, 0},
+        {GLUT_PARTIALLY_RETAINED, idle},
+        {GLUT_FULLY_RETAINED, idle},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("status " + std::to_string(c.status));
+        clearRecordedCalls();
+        onWindowStatus(c.status);
+        const Calls expected = {{"glutIdleFunc", {c.idleCallback}}};
+        EXPECT_EQ(recordedViewerCalls(), expected);
     }
 }
 

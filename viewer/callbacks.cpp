@@ -45,6 +45,13 @@ void onIdle() {
     glutPostRedisplay();
 }
 
+void onWindowStatus(int status) {
+    // No frames are asked for while nothing of the window can be seen, so that a hidden viewer
+    // waits for events instead of spinning; the spin goes on from the same angle when it shows.
+    const bool hidden = status == GLUT_HIDDEN || status == GLUT_FULLY_COVERED;
+    glutIdleFunc(hidden ? nullptr : onIdle);
+}
+
 void onKeyboard(unsigned char key, int /*x*/, int /*y*/) {
     switch (applyKey(key, viewState, scenePatch)) {
         case KeyOutcome::Quit:

@@ -35,41 +35,6 @@ std::vector<unsigned char> randomKeys() {
     return keys;
 }
 
-// Whether `printed` runs through `expected` in order, skipping any: the viewer rebuilds once for
-// all the keys that came between two frames.
-bool isOrderedPart(const std::vector<long>& printed, const std::vector<long>& expected) {
-    std::size_t at = 0;
-    for (long count : printed) {
-        while (at < expected.size() && expected[at] != count)
-            ++at;
-        if (at == expected.size()) return false;
-    }
-    return true;
-}
-
-// Every frame sent as many triangles as the program last printed, a normal for each exactly when
-// lighting was on, and nothing that is not finite.
-::testing::AssertionResult framesMatchMessages(std::string_view output) {
-    long printed = -1;
-    std::size_t frames = 0;
-    for (std::string_view line : lines(output)) {
-        if (auto count = printedTriangleCount(line)) printed = *count;
-        const auto f = frameReport(line);
-        if (!f) continue;
-        ++frames;
-        const std::size_t triangles = f->vertices / 3;
-        if (f->vertices % 3 != 0 || long(triangles) != printed ||
-            f->normals != (f->lighting ? triangles : 0) || f->nonFinite != 0) {
-            return ::testing::AssertionFailure()
-                   << "frame " << f->frame << ": " << f->vertices << " vertices, " << f->normals
-                   << " normals, lighting " << f->lighting << ", " << f->nonFinite
-                   << " non-finite, after the message of " << printed << " triangles";
-        }
-    }
-    if (frames == 0) return ::testing::AssertionFailure() << "no frame reported";
-    return ::testing::AssertionSuccess();
-}
-
 TEST(RealProgramKeys, EveryFrameMatchesTheKeysTyped) {
     const std::optional<std::string> testDisplay = testDisplayName();
     ASSERT_TRUE(testDisplay) << kNoTestDisplayMessage;

@@ -94,6 +94,12 @@ void glutIdleFunc(void (*callback)()) {
     real(callback);
 }
 
+void glutWindowStatusFunc(void (*callback)(int)) {
+    static const auto real = realFunction<void (*)(void (*)(int))>("glutWindowStatusFunc");
+    report(std::string("glutWindowStatusFunc(") + whetherSet(callback) + ")");
+    real(callback);
+}
+
 void glutMainLoop() {
     GLint depthBits = 0;
     glGetIntegerv(GL_DEPTH_BITS, &depthBits);

@@ -77,6 +77,7 @@ TEST(RealProgramStartUp, OpensTheWindowPrintsTheBannerSetsUpThenRegistersTheCall
         "glutKeyboardFunc(set)",
         "glutReshapeFunc(set)",
         "glutIdleFunc(set)",
+        "glutWindowStatusFunc(set)",
         "glutMainLoop() with a depth buffer yes, depth test on, lighting off, light 0 on",
         "messages",
     };

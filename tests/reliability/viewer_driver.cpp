@@ -1,10 +1,13 @@
 #include "tests/reliability/viewer_driver.h"
 
 #include <poll.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 
 #include "tests/e2e/harness/test_display.h"
@@ -112,12 +115,80 @@ unsigned long lastFrame(std::string_view output) {
     return frameReport(output.substr(at + 1))->frame;
 }
 
+bool isOrderedPart(const std::vector<long>& printed, const std::vector<long>& expected) {
+    std::size_t at = 0;
+    for (long count : printed) {
+        while (at < expected.size() && expected[at] != count)
+            ++at;
+        if (at == expected.size()) return false;
+    }
+    return true;
+}
+
+::testing::AssertionResult framesMatchMessages(std::string_view output) {
+    long printed = -1;
+    std::size_t frames = 0;
+    for (std::string_view line : lines(output)) {
+        if (auto count = printedTriangleCount(line)) printed = *count;
+        const auto f = frameReport(line);
+        if (!f) continue;
+        ++frames;
+        const std::size_t triangles = f->vertices / 3;
+        if (f->vertices % 3 != 0 || long(triangles) != printed ||
+            f->normals != (f->lighting ? triangles : 0) || f->nonFinite != 0) {
+            return ::testing::AssertionFailure()
+                   << "frame " << f->frame << ": " << f->vertices << " vertices, " << f->normals
+                   << " normals, lighting " << f->lighting << ", " << f->nonFinite
+                   << " non-finite, after the message of " << printed << " triangles";
+        }
+    }
+    if (frames == 0) return ::testing::AssertionFailure() << "no frame reported";
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult endsNormally(ChildProcess& viewer, Clock::time_point deadline,
+                                        bool withTeardownLast) {
+    const std::optional<ExitStatus> status = viewer.waitForExit(deadline);
+    if (!status) return ::testing::AssertionFailure() << "the viewer is still running";
+    if (!status->exited || status->code != 0) {
+        return ::testing::AssertionFailure()
+               << "the viewer ended with " << describe(*status) << "\n"
+               << viewer.errors();
+    }
+    constexpr std::string_view kTeardown = "\nDeallocating memory for patch\n";
+    const std::string_view output = viewer.output();
+    if (withTeardownLast && (output.size() < kTeardown.size() ||
+                             output.substr(output.size() - kTeardown.size()) != kTeardown)) {
+        return ::testing::AssertionFailure()
+               << "the teardown is not the last output:\n"
+               << output.substr(output.size() - std::min<std::size_t>(output.size(), 200));
+    }
+    return ::testing::AssertionSuccess();
+}
+
 std::optional<long> residentKilobytes(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);) {
         if (startsWith(line, "VmRSS:")) return std::stol(line.substr(6));
     }
     return std::nullopt;
+}
+
+std::optional<double> cpuSeconds(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(file, stat)) return std::nullopt;
+    // The fields after the command name, which is in parentheses and may hold spaces: state is
+    // field 3, utime and stime fields 14 and 15.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int number = 3; number <= 15 && fields >> field; ++number) {
+        if (number == 14) utime = std::stoull(field);
+        if (number == 15) stime = std::stoull(field);
+    }
+    if (!fields) return std::nullopt;
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 }  // namespace velmora::testing

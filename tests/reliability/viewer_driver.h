@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <optional>
@@ -45,7 +46,22 @@ std::vector<FrameReport> frameReports(std::string_view output);
 // The number of the last frame reported so far, 0 before the first.
 unsigned long lastFrame(std::string_view output);
 
+// Whether `printed` runs through `expected` in order, skipping any: the viewer rebuilds once for
+// all the keys that came between two frames.
+bool isOrderedPart(const std::vector<long>& printed, const std::vector<long>& expected);
+// Every frame sent as many triangles as the program last printed, a normal for each exactly when
+// lighting was on, and nothing that is not finite.
+::testing::AssertionResult framesMatchMessages(std::string_view output);
+
+// Waits for the viewer to end, and tells whether it exited with status 0 and, when its output
+// was read to the end, with the patch's teardown message as its last.
+::testing::AssertionResult endsNormally(ChildProcess& viewer, Clock::time_point deadline,
+                                        bool withTeardownLast = true);
+
 // Resident memory of a process in kilobytes (VmRSS), or nullopt once it is gone.
 std::optional<long> residentKilobytes(pid_t pid);
+// Processor time a process has used so far, all its threads, in user and system mode together;
+// nullopt once it is gone.
+std::optional<double> cpuSeconds(pid_t pid);
 
 }  // namespace velmora::testing

@@ -120,6 +120,11 @@ const std::string& ChildProcess::errors() {
     return errors_;
 }
 
+void ChildProcess::stopReadingOutput() {
+    if (outputPipe_ >= 0) close(outputPipe_);
+    outputPipe_ = -1;
+}
+
 bool ChildProcess::pipesOpen() const {
     return outputPipe_ >= 0 || errorPipe_ >= 0;
 }

@@ -40,6 +40,10 @@ class ChildProcess {
     const std::string& output();
     const std::string& errors();
 
+    // Closes the reading end of the child's standard output, as a reader does that goes away;
+    // the child's writes there fail from then on.
+    void stopReadingOutput();
+
     // Collects output until `done` holds for it or the deadline passes; tells which.
     bool waitForOutput(const std::function<bool(const std::string&)>& done,
                        Clock::time_point deadline);

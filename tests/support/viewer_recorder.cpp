@@ -7,6 +7,7 @@
 #include <GL/glu.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <iomanip>
 #include <utility>
 
@@ -176,5 +177,9 @@ void glutSwapBuffers() {
 }
 void glutPostRedisplay() {
     record("glutPostRedisplay");
+}
+void glutIdleFunc(void (*callback)()) {
+    // User-space addresses fit a double's 53 bits, so the callback is recorded exactly.
+    record("glutIdleFunc", {double(reinterpret_cast<std::uintptr_t>(callback))});
 }
 }

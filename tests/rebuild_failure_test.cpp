@@ -1,0 +1,325 @@
+// A rebuild whose arrays do not fit in memory, or whose second thread the system refuses: the
+// patch must still draw a whole mesh that fits, say so, and keep every figure it reports true.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "surface/bezier_patch.h"
+#include "surface/tessellation.h"
+#include "tests/support/allocation_counter.h"
+#include "tests/support/gl_recorder.h"
+#include "tests/support/thread_refusal.h"
+#include "viewer/scene.h"
+
+namespace velmora {
+namespace {
+
+using testing::AllocationLimit;
+using testing::GlCall;
+using testing::recordedGlCalls;
+
+struct Counts {
+    std::uint32_t curves, evaluations;
+};
+
+std::ostream& operator<<(std::ostream& out, Counts counts) {
+    return out << counts.curves << " x " << counts.evaluations;
+}
+
+constexpr long trianglesOf(Counts counts) {
+    return 2L * (counts.curves - 1) * (counts.evaluations - 1);
+}
+
+std::string rebuildMessages(Counts counts) {
+    return "\nComputes/Recomputes patch triangles\nNumber of triangles: " +
+           std::to_string(trianglesOf(counts));
+}
+
+// What an action wrote to standard output and to standard error.
+struct Console {
+    std::string out, err;
+};
+
+template <typename Action>
+Console consoleOf(Action&& action) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    action();
+    Console console;
+    console.err = ::testing::internal::GetCapturedStderr();
+    console.out = ::testing::internal::GetCapturedStdout();
+    return console;
+}
+
+void setCounts(BezierPatch& patch, Counts counts) {
+    patch.changeResolution(Curves, static_cast<int>(counts.curves - patch.curveCount()));
+    patch.changeResolution(Evaluations,
+                           static_cast<int>(counts.evaluations - patch.evaluationsPerCurve()));
+}
+
+bool sameFloats(const float* actual, const float* expected, std::size_t count) {
+    return actual != nullptr && expected != nullptr &&
+           std::memcmp(actual, expected, count * sizeof(float)) == 0;
+}
+
+// The same patch built at the same counts with memory to spare, to compare with.
+struct ReferencePatch {
+    BezierPatch patch;
+
+    ReferencePatch(Counts counts, bool withNormals) {
+        consoleOf([&] {
+            patch.setControlGrid(defaultGrid);
+            setCounts(patch, counts);
+            if (withNormals) patch.toggleNormals();
+            patch.draw();
+        });
+        recordedGlCalls().clear();
+    }
+};
+
+// The patch holds a whole mesh for its counts, equal to the bit to one built with memory to
+// spare, and a draw sends all of it: a normal before each triangle exactly when normals are on.
+::testing::AssertionResult holdsAndSendsWholeMesh(BezierPatch& patch) {
+    const Counts counts{patch.curveCount(), patch.evaluationsPerCurve()};
+    const bool withNormals = patch.normalsEnabled();
+    const ReferencePatch reference(counts, withNormals);
+    const std::size_t triangles = reference.patch.triangleCount();
+    if (patch.needsRebuild() || patch.triangleCount() != triangles) {
+        return ::testing::AssertionFailure() << "not built at " << counts;
+    }
+    if (!sameFloats(patch.triangles(), reference.patch.triangles(), 9 * triangles)) {
+        return ::testing::AssertionFailure() << "the triangles differ from a normal build";
+    }
+    if (withNormals && !sameFloats(patch.normals(), reference.patch.normals(), 3 * triangles)) {
+        return ::testing::AssertionFailure() << "the normals differ from a normal build";
+    }
+
+    recordedGlCalls().clear();
+    patch.draw();
+    const std::vector<GlCall>& calls = recordedGlCalls();
+    const std::size_t perTriangle = withNormals ? 4 : 3;
+    if (calls.size() != 3 + perTriangle * triangles) {
+        return ::testing::AssertionFailure()
+               << calls.size() << " GL calls for " << triangles << " triangles";
+    }
+    for (std::size_t k = 0; k < triangles; ++k) {
+        const GlCall* call = &calls[2 + perTriangle * k];
+        if (withNormals) {
+            if (call->kind != GlCall::Kind::Normal ||
+                !sameFloats(call->value, patch.normals() + 3 * k, 3)) {
+                return ::testing::AssertionFailure() << "normal " << k << " not sent as held";
+            }
+            ++call;
+        }
+        for (int corner = 0; corner < 3; ++corner, ++call) {
+            if (call->kind != GlCall::Kind::Vertex ||
+                !sameFloats(call->value, patch.triangles() + 9 * k + 3 * corner, 3)) {
+                return ::testing::AssertionFailure() << "triangle " << k << " not sent as held";
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The recorder allocates as it records; made room for beforehand, it allocates nothing under a
+// limit, so that every allocation the limit refuses is the patch's own.
+void reserveGlCallsFor(Counts counts) {
+    recordedGlCalls().clear();
+    recordedGlCalls().reserve(3 + 4 * static_cast<std::size_t>(trianglesOf(counts)));
+}
+
+// A rebuild asked for under an allocation limit that the arrays of the asked counts exceed.
+struct FailedRebuild {
+    const char* name;
+    std::optional<Counts> built;  // the mesh built before, with memory to spare
+    bool builtWithNormals;
+    Counts asked;
+    bool askedWithNormals;
+    std::size_t limitBytes;  // no allocation larger than this succeeds
+    Counts shown;            // what the patch falls back on
+    const char* message;     // on stderr
+};
+
+void PrintTo(const FailedRebuild& rebuild, std::ostream* out) {
+    *out << rebuild.name;
+}
+
+class RebuildOutOfMemory : public ::testing::TestWithParam<FailedRebuild> {
+  protected:
+    void SetUp() override {
+        consoleOf([&] { patch.setControlGrid(defaultGrid); });
+        const FailedRebuild& rebuild = GetParam();
+        if (rebuild.built) {
+            setCounts(patch, *rebuild.built);
+            if (rebuild.builtWithNormals) patch.toggleNormals();
+            consoleOf([&] { patch.draw(); });
+        }
+        setCounts(patch, rebuild.asked);
+        if (patch.normalsEnabled() != rebuild.askedWithNormals) patch.toggleNormals();
+        reserveGlCallsFor(rebuild.asked);
+    }
+
+    BezierPatch patch;
+};
+
+TEST_P(RebuildOutOfMemory, ShowsAWholeSmallerMeshAndSaysSo) {
+    const FailedRebuild& rebuild = GetParam();
+    std::size_t refusals = 0;
+    const Console console = consoleOf([&] {
+        const AllocationLimit limit(rebuild.limitBytes);
+        patch.draw();
+        refusals = limit.refusals();
+    });
+    EXPECT_GT(refusals, 0u) << "the limit did not bite";
+
+    EXPECT_EQ(console.out, rebuildMessages(rebuild.shown)) << "the count must name the mesh drawn";
+    EXPECT_EQ(console.err, rebuild.message);
+    EXPECT_EQ(patch.curveCount(), rebuild.shown.curves);
+    EXPECT_EQ(patch.evaluationsPerCurve(), rebuild.shown.evaluations);
+    EXPECT_EQ(patch.normalsEnabled(), rebuild.askedWithNormals) << "the setting is the user's";
+    const std::vector<GlCall> sent = recordedGlCalls();
+    EXPECT_EQ(sent.size(), 3 + (rebuild.askedWithNormals ? 4 : 3) * trianglesOf(rebuild.shown));
+    EXPECT_TRUE(holdsAndSendsWholeMesh(patch));
+
+    // With memory back, the next step goes on from the counts shown, as if they had been asked.
+    patch.changeResolution(Curves, +1);
+    const Console next = consoleOf([&] { patch.draw(); });
+    const Counts stepped{rebuild.shown.curves + 1, rebuild.shown.evaluations};
+    EXPECT_EQ(next.out, rebuildMessages(stepped));
+    EXPECT_EQ(next.err, "");
+    EXPECT_TRUE(holdsAndSendsWholeMesh(patch));
+}
+
+// Bytes of the triangle array for these counts: 36 a triangle; normals add 12.
+constexpr std::size_t arrayBytes(Counts counts) {
+    return 36 * 2 * std::size_t{counts.curves - 1} * (counts.evaluations - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RebuildOutOfMemory,
+    ::testing::Values(
+        // The usual way: one step too far. The last mesh's memory has just been released.
+        FailedRebuild{"StepTooFarFallsBackOnTheLastMesh",
+                      Counts{40, 40},
+                      true,
+                      {60, 60},
+                      true,
+                      arrayBytes({40, 40}),
+                      {40, 40},
+                      "\nNot enough memory for 60 x 60 samples with normals (about 0.3 MB); "
+                      "showing 40 x 40 instead"},
+        // The last mesh had no normals, so at its counts the arrays with normals need more
+        // again: the counts come down to half, and the normals stay on with the lighting.
+        FailedRebuild{"NormalsOnAtTheSameCountsHalveThem",
+                      Counts{64, 64},
+                      false,
+                      {64, 64},
+                      true,
+                      arrayBytes({63, 63}),
+                      {32, 32},
+                      "\nNot enough memory for 64 x 64 samples with normals (about 0.4 MB); "
+                      "showing 32 x 32 instead"},
+        // With no mesh before, the counts are halved until one fits.
+        FailedRebuild{"FirstRebuildHalvesUntilAMeshFits",
+                      std::nullopt,
+                      false,
+                      {400, 100},
+                      false,
+                      arrayBytes({25, 6}),
+                      {25, 6},
+                      "\nNot enough memory for 400 x 100 samples (about 2.8 MB); "
+                      "showing 25 x 6 instead"},
+        // A mesh that had been built larger than the one that failed is of no help.
+        FailedRebuild{"ALargerLastMeshIsPassedOver",
+                      Counts{50, 50},
+                      false,
+                      {20, 50},
+                      true,
+                      arrayBytes({10, 25}),
+                      {10, 25},
+                      "\nNot enough memory for 20 x 50 samples with normals (about 0.1 MB); "
+                      "showing 10 x 25 instead"}),
+    [](const ::testing::TestParamInfo<FailedRebuild>& info) { return info.param.name; });
+
+TEST(RebuildOutOfMemoryEverywhere, ThrowsAndLeavesThePatchStaleUntilMemoryIsBack) {
+    BezierPatch patch;
+    consoleOf([&] { patch.setControlGrid(defaultGrid); });
+    reserveGlCallsFor({10, 10});
+    bool threw = false;
+    const Console console = consoleOf([&] {
+        const AllocationLimit nothing(0);
+        try {
+            patch.draw();
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+    });
+    EXPECT_TRUE(threw) << "not even 2 x 2 samples fit, so there is nothing to show";
+    EXPECT_EQ(console.out, "\nComputes/Recomputes patch triangles");
+    EXPECT_EQ(console.err, "");
+    EXPECT_TRUE(patch.needsRebuild());
+    EXPECT_EQ(patch.triangles(), nullptr);
+    EXPECT_EQ(patch.curveCount(), 10u);
+    EXPECT_EQ(patch.evaluationsPerCurve(), 10u);
+
+    recordedGlCalls().clear();
+    EXPECT_EQ(consoleOf([&] { patch.draw(); }).out, rebuildMessages({10, 10}));
+    recordedGlCalls().clear();
+    EXPECT_TRUE(holdsAndSendsWholeMesh(patch));
+}
+
+// Large enough for the rebuild to use a second thread.
+constexpr Counts kTwoThreadCounts{300, 300};
+static_assert(trianglesOf(kTwoThreadCounts) >= long{kTwoThreadTriangleCount});
+
+class RefusedThread : public ::testing::Test {
+  protected:
+    void TearDown() override { testing::refuseNewThreads(false); }
+};
+
+TEST_F(RefusedThread, TessellationGivesTheSameBitsOnOneThread) {
+    BezierCurve columnCurves[4];
+    for (int c = 0; c < 4; ++c) {
+        columnCurves[c].setPoints(defaultGrid[c], defaultGrid[c + 4], defaultGrid[c + 8],
+                                  defaultGrid[c + 12]);
+    }
+    const std::size_t triangles = trianglesOf(kTwoThreadCounts);
+    for (InstructionSet instructions : {InstructionSet::Baseline, fastestInstructionSet()}) {
+        const Tessellation twoThreads =
+            tessellate(columnCurves, kTwoThreadCounts.curves, kTwoThreadCounts.evaluations, true,
+                       instructions);
+        const std::size_t refusedBefore = testing::refusedThreadCount();
+        testing::refuseNewThreads(true);
+        const Tessellation oneThread = tessellate(columnCurves, kTwoThreadCounts.curves,
+                                                  kTwoThreadCounts.evaluations, true, instructions);
+        testing::refuseNewThreads(false);
+        EXPECT_GT(testing::refusedThreadCount(), refusedBefore) << "no thread was asked for";
+        EXPECT_TRUE(
+            sameFloats(oneThread.triangles.get(), twoThreads.triangles.get(), 9 * triangles));
+        EXPECT_TRUE(sameFloats(oneThread.normals.get(), twoThreads.normals.get(), 3 * triangles));
+    }
+}
+
+TEST_F(RefusedThread, PatchPrintsAndHoldsWhatItWouldWithTheThread) {
+    BezierPatch patch;
+    consoleOf([&] { patch.setControlGrid(defaultGrid); });
+    setCounts(patch, kTwoThreadCounts);
+    patch.toggleNormals();
+    const std::size_t refusedBefore = testing::refusedThreadCount();
+    testing::refuseNewThreads(true);
+    const Console console = consoleOf([&] { patch.draw(); });
+    testing::refuseNewThreads(false);
+    EXPECT_GT(testing::refusedThreadCount(), refusedBefore) << "no thread was asked for";
+    EXPECT_EQ(console.out, rebuildMessages(kTwoThreadCounts));
+    EXPECT_EQ(console.err, "");
+    EXPECT_TRUE(holdsAndSendsWholeMesh(patch));
+}
+
+}  // namespace
+}  // namespace velmora

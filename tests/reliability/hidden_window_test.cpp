@@ -1,0 +1,106 @@
+// The real viewer while its window cannot be seen: it must not spend a core on frames nobody
+// sees, and it must draw again once the window shows.
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <ostream>
+#include <string>
+
+#include "tests/e2e/harness/viewer_test.h"
+#include "tests/reliability/viewer_driver.h"
+
+namespace velmora::testing {
+namespace {
+
+using e2e::kTimeout;
+
+// A few seconds, long enough to tell an idle process from one that spins.
+constexpr auto kHiddenTime = std::chrono::seconds(3);
+// A spinning viewer takes a whole core; one that waits for events, next to nothing.
+constexpr double kMostCoreWhileHidden = 0.1;
+
+// The share of a core the process uses over the interval, measured by the system.
+double coreShareOver(pid_t pid, Clock::duration interval) {
+    const auto start = Clock::now();
+    const std::optional<double> before = cpuSeconds(pid);
+    poll(nullptr, 0,
+         static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(interval).count()));
+    const std::optional<double> after = cpuSeconds(pid);
+    const std::chrono::duration<double> elapsed = Clock::now() - start;
+    if (!before || !after) return -1;
+    return (*after - *before) / elapsed.count();
+}
+
+enum class Hiding { Unmapped, FullyCovered };
+
+void PrintTo(Hiding hiding, std::ostream* out) {
+    *out << (hiding == Hiding::Unmapped ? "unmapped" : "fully covered");
+}
+
+// A window of the test's own over the whole screen, as another application's may be.
+class CoveringWindow {
+  public:
+    explicit CoveringWindow(Display* display) : display_(display) {
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
+        const int screen = DefaultScreen(display);
+        window_ = XCreateWindow(display, RootWindow(display, screen), 0, 0,
+                                static_cast<unsigned>(DisplayWidth(display, screen)),
+                                static_cast<unsigned>(DisplayHeight(display, screen)), 0,
+                                CopyFromParent, InputOutput, CopyFromParent,
+                                CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapRaised(display, window_);
+        XSync(display, False);
+    }
+    ~CoveringWindow() {
+        XDestroyWindow(display_, window_);
+        XSync(display_, False);
+    }
+    CoveringWindow(const CoveringWindow&) = delete;
+    CoveringWindow& operator=(const CoveringWindow&) = delete;
+
+  private:
+    Display* display_;
+    Window window_;
+};
+
+class HiddenWindow : public e2e::ViewerTest, public ::testing::WithParamInterface<Hiding> {};
+
+TEST_P(HiddenWindow, StopsAskingForFramesAndDrawsAgainWhenShown) {
+    const std::string display = *testDisplayName();
+    const std::string id = findViewerWindow(display, Clock::now() + kTimeout);
+    ASSERT_FALSE(id.empty());
+    const double visibleShare = coreShareOver(viewer().pid(), std::chrono::seconds(1));
+
+    double hiddenShare = 0;
+    if (GetParam() == Hiding::Unmapped) {
+        runToEnd({"xdotool", "windowunmap", "--sync", id}, {{"DISPLAY", display}},
+                 std::chrono::seconds(20));
+        hiddenShare = coreShareOver(viewer().pid(), kHiddenTime);
+        runToEnd({"xdotool", "windowmap", "--sync", id}, {{"DISPLAY", display}},
+                 std::chrono::seconds(20));
+    } else {
+        e2e::TestDisplay x(display);
+        ASSERT_TRUE(x.isOpen());
+        const CoveringWindow cover(x.get());
+        hiddenShare = coreShareOver(viewer().pid(), kHiddenTime);
+    }
+    RecordProperty("visible_core_share", std::to_string(visibleShare));
+    RecordProperty("hidden_core_share", std::to_string(hiddenShare));
+    EXPECT_GE(hiddenShare, 0) << "the viewer has gone";
+    EXPECT_LT(hiddenShare, kMostCoreWhileHidden)
+        << "while hidden it used " << hiddenShare << " of a core, while visible " << visibleShare;
+
+    EXPECT_TRUE(window().waitForNewFrames(3, kTimeout)) << "no frames once shown again";
+    EXPECT_GT(e2e::measure(grab()).litCount, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, HiddenWindow,
+                         ::testing::Values(Hiding::Unmapped, Hiding::FullyCovered),
+                         [](const auto& info) {
+                             return info.param == Hiding::Unmapped ? "Unmapped" : "FullyCovered";
+                         });
+
+}  // namespace
+}  // namespace velmora::testing

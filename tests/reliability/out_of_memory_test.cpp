@@ -1,0 +1,182 @@
+// The real viewer under a limit on its address space, set after its first frame, driven to ever
+// denser patches with normals until a rebuild does not fit: it must go on with a smaller mesh,
+// say why on stderr, and behave as before once the counts come down.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/reliability/key_model.h"
+#include "tests/reliability/viewer_driver.h"
+#include "tests/support/child_process.h"
+
+namespace velmora::testing {
+namespace {
+
+// Room for growth beyond the address space the viewer holds after its first frame. With 40 MiB
+// a rebuild with normals fails at about 560 x 560 to 610 x 610 samples, whose arrays need 30 to
+// 36 MB. The renderer must not run short first: with the patch in view, or with the counts
+// raised a few at a time, it did, and then went on drawing but answered that lighting was off
+// while it was on. Out of view it keeps next to nothing of a frame, and steps of 50 leave it
+// room after the last rebuild that fits.
+constexpr rlim_t kHeadroomBytes = rlim_t{40} << 20;
+// The patch moved down this far is out of the window.
+constexpr int kStepsOutOfView = 60;
+// Each batch raises both counts by this many before the messages are read.
+constexpr int kStepsPerBatch = 50;
+// Well past the failure; a viewer that reaches it without one was not limited.
+constexpr int kMostCountReached = 1200;
+constexpr unsigned long kSettleFrames = 10;
+constexpr auto kTimeout = std::chrono::seconds(120);
+
+std::optional<long> addressSpaceKilobytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmSize:", 0) == 0) return std::stol(line.substr(7));
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> repeated(std::initializer_list<const char*> keys, int times) {
+    std::vector<std::string> names;
+    for (int i = 0; i < times; ++i)
+        names.insert(names.end(), keys.begin(), keys.end());
+    return names;
+}
+
+// One failed rebuild as the viewer reports it on stderr.
+struct Complaint {
+    long askedCurves, askedEvaluations;
+    double megabytes;
+    long shownCurves, shownEvaluations;
+};
+
+// What the viewer wrote to stderr: its complaints, and any other line.
+struct ErrorLines {
+    std::vector<Complaint> complaints;
+    std::vector<std::string> others;
+};
+
+ErrorLines readErrors(const std::string& errors) {
+    ErrorLines read;
+    for (std::string_view line : lines(errors)) {
+        if (line.empty()) continue;
+        const std::string text(line);
+        Complaint c{};
+        int end = 0;
+        const int fields = std::sscanf(text.c_str(),
+                                       "Not enough memory for %ld x %ld samples with normals "
+                                       "(about %lf MB); showing %ld x %ld instead%n",
+                                       &c.askedCurves, &c.askedEvaluations, &c.megabytes,
+                                       &c.shownCurves, &c.shownEvaluations, &end);
+        if (fields == 5 && std::size_t(end) == text.size()) {
+            read.complaints.push_back(c);
+        } else {
+            read.others.push_back(text);
+        }
+    }
+    return read;
+}
+
+class OutOfMemory : public ::testing::Test {
+  protected:
+    void SetUp() override {
+#ifdef __SANITIZE_ADDRESS__
+        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space for its shadow "
+                        "memory, so no limit on the address space leaves the viewer room to run";
+#endif
+        const std::optional<std::string> display = testDisplayName();
+        ASSERT_TRUE(display) << kNoTestDisplayMessage;
+        display_ = *display;
+    }
+
+    // Types the keys and waits until the viewer has drawn a few frames after reading them all.
+    void typeAndSettle(ChildProcess& viewer, const std::string& window,
+                       const std::vector<std::string>& keys) {
+        typeKeys(display_, window, keys);
+        const unsigned long settled = lastFrame(viewer.output()) + kSettleFrames;
+        ASSERT_TRUE(
+            viewer.waitForOutput([&](auto& out) { return lastFrame(out) >= settled; }, deadline_))
+            << "the viewer stopped drawing\n"
+            << viewer.errors();
+    }
+
+    std::string display_;
+    Clock::time_point deadline_ = Clock::now() + kTimeout;
+};
+
+TEST_F(OutOfMemory, ARebuildThatDoesNotFitShowsASmallerMeshAndTheViewerGoesOn) {
+    EnvironmentChanges environment = viewerEnvironment(display_);
+    environment["LD_PRELOAD"] = VELMORA_FRAME_PROBE_PRELOAD;
+    ChildProcess viewer({VELMORA_VIEWER_PATH}, environment);
+    ASSERT_TRUE(viewer.waitForOutput([](auto& out) { return lastFrame(out) > 0; }, deadline_))
+        << viewer.errors();
+    const std::string window = findViewerWindow(display_, deadline_);
+    ASSERT_FALSE(window.empty()) << "no window titled " << kWindowTitle;
+
+    const std::optional<long> held = addressSpaceKilobytes(viewer.pid());
+    ASSERT_TRUE(held);
+    const rlim_t limitBytes = rlim_t(*held) * 1024 + kHeadroomBytes;
+    const rlimit limit{limitBytes, limitBytes};
+    ASSERT_EQ(prlimit(viewer.pid(), RLIMIT_AS, &limit, nullptr), 0);
+    RecordProperty("address_space_limit_mib", std::to_string(limitBytes >> 20));
+
+    std::vector<std::string> outOfView = repeated({"w"}, kStepsOutOfView);
+    outOfView.push_back("p");
+    ASSERT_NO_FATAL_FAILURE(typeAndSettle(viewer, window, outOfView));
+    int reached = 10;
+    while (readErrors(viewer.errors()).complaints.empty() && reached < kMostCountReached) {
+        ASSERT_NO_FATAL_FAILURE(
+            typeAndSettle(viewer, window, repeated({"m", "j"}, kStepsPerBatch)));
+        reached += kStepsPerBatch;
+    }
+    ASSERT_FALSE(readErrors(viewer.errors()).complaints.empty())
+        << "no rebuild failed up to " << reached << " x " << reached;
+    const std::size_t upTo = viewer.output().size();
+
+    // Down to the floor, whatever the counts are now, then up to the start again.
+    ASSERT_NO_FATAL_FAILURE(typeAndSettle(viewer, window, repeated({"n", "h"}, reached)));
+    ASSERT_NO_FATAL_FAILURE(typeAndSettle(viewer, window, repeated({"m", "j"}, 8)));
+    const std::vector<long> afterwards = printedTriangleCounts(viewer.output().substr(upTo));
+    ExpectedViewer up;
+    up.curves = up.evaluations = ExpectedViewer::kFloor;
+    std::vector<long> ascent{up.triangles()};
+    for (int i = 0; i < 8; ++i) {
+        for (unsigned char key : {'m', 'j'}) {
+            up.press(key);
+            ascent.push_back(up.triangles());
+        }
+    }
+    const auto floor = std::find(afterwards.begin(), afterwards.end(), ascent.front());
+    ASSERT_NE(floor, afterwards.end()) << "never came down to the floor";
+    EXPECT_TRUE(isOrderedPart({floor, afterwards.end()}, ascent));
+    EXPECT_EQ(afterwards.back(), ascent.back());
+    EXPECT_TRUE(framesMatchMessages(viewer.output()));
+    EXPECT_TRUE(frameReports(viewer.output()).back().lighting);
+
+    // Memory may run short again on the way down, as others take it; every failure is told.
+    const ErrorLines errors = readErrors(viewer.errors());
+    EXPECT_TRUE(errors.others.empty()) << "other messages on stderr:\n" << viewer.errors();
+    const std::vector<Complaint>& failed = errors.complaints;
+    const std::vector<long> printed = printedTriangleCounts(viewer.output());
+    for (const Complaint& c : failed) {
+        // The mesh shown instead is smaller, and is the one the next count printed names.
+        EXPECT_LT(c.shownCurves * c.shownEvaluations, c.askedCurves * c.askedEvaluations);
+        const long shown = 2 * (c.shownCurves - 1) * (c.shownEvaluations - 1);
+        EXPECT_NE(std::find(printed.begin(), printed.end(), shown), printed.end()) << shown;
+        const double needed = 2.0 * (c.askedCurves - 1) * (c.askedEvaluations - 1) * 48 / 1e6;
+        EXPECT_NEAR(c.megabytes, needed, 0.051);
+    }
+    RecordProperty("first_failure", std::to_string(failed.front().askedCurves) + " x " +
+                                        std::to_string(failed.front().askedEvaluations));
+
+    typeKeys(display_, window, {keyName(kEscape)});
+    EXPECT_TRUE(endsNormally(viewer, deadline_));
+}
+
+}  // namespace
+}  // namespace velmora::testing
