@@ -15,7 +15,8 @@ struct Counts {
 };
 
 TEST(TessellationPreconditionDeathTest, BothCountsBelowTwoAreRefused) {
-    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    // Forks without running the program again, which a user-mode emulator could not start.
+    ::testing::FLAGS_gtest_death_test_style = "fast";
     BezierCurve columnCurves[4];
     for (int c = 0; c < 4; ++c) {
         columnCurves[c].setPoints(defaultGrid[c], defaultGrid[c + 4], defaultGrid[c + 8],
