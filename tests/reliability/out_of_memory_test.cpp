@@ -85,10 +85,11 @@ ErrorLines readErrors(const std::string& errors) {
 class OutOfMemory : public ::testing::Test {
   protected:
     void SetUp() override {
-#ifdef __SANITIZE_ADDRESS__
-        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space for its shadow "
-                        "memory, so no limit on the address space leaves the viewer room to run";
-#endif
+        if (VELMORA_VIEWER_SANITIZED) {
+            GTEST_SKIP()
+                << "AddressSanitizer reserves terabytes of address space for its shadow "
+                   "memory, so no limit on the address space leaves the viewer room to run";
+        }
         const std::optional<std::string> display = testDisplayName();
         ASSERT_TRUE(display) << kNoTestDisplayMessage;
         display_ = *display;
