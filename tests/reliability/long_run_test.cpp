@@ -67,11 +67,8 @@ TEST_F(LongRun, MemoryStaysFlatOver20000Frames) {
     EnvironmentChanges environment = viewerEnvironment(display_);
     environment["LD_PRELOAD"] = VELMORA_FRAME_PROBE_PRELOAD;
     ChildProcess viewer({VELMORA_VIEWER_PATH}, environment);
-    ASSERT_TRUE(viewer.waitForOutput([](auto& out) { return lastFrame(out) > 0; },
-                                     Clock::now() + kStartTimeout))
-        << viewer.errors();
-    const std::string window = findViewerWindow(display_, deadline_);
-    ASSERT_FALSE(window.empty()) << "no window titled " << kWindowTitle;
+    std::string window;
+    ASSERT_TRUE(waitForFirstFrame(viewer, display_, Clock::now() + kStartTimeout, window));
 
     ExpectedViewer expected;
     std::optional<long> baseline;

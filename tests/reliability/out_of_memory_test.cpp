@@ -114,10 +114,8 @@ TEST_F(OutOfMemory, ARebuildThatDoesNotFitShowsASmallerMeshAndTheViewerGoesOn) {
     EnvironmentChanges environment = viewerEnvironment(display_);
     environment["LD_PRELOAD"] = VELMORA_FRAME_PROBE_PRELOAD;
     ChildProcess viewer({VELMORA_VIEWER_PATH}, environment);
-    ASSERT_TRUE(viewer.waitForOutput([](auto& out) { return lastFrame(out) > 0; }, deadline_))
-        << viewer.errors();
-    const std::string window = findViewerWindow(display_, deadline_);
-    ASSERT_FALSE(window.empty()) << "no window titled " << kWindowTitle;
+    std::string window;
+    ASSERT_TRUE(waitForFirstFrame(viewer, display_, deadline_, window));
 
     const std::optional<long> held = addressSpaceKilobytes(viewer.pid());
     ASSERT_TRUE(held);

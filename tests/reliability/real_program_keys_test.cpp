@@ -44,10 +44,8 @@ TEST(RealProgramKeys, EveryFrameMatchesTheKeysTyped) {
     ChildProcess viewer({VELMORA_VIEWER_PATH}, environment);
 
     const auto deadline = Clock::now() + kStartTimeout;
-    ASSERT_TRUE(viewer.waitForOutput([](auto& out) { return lastFrame(out) > 0; }, deadline))
-        << viewer.errors();
-    const std::string window = findViewerWindow(display, deadline);
-    ASSERT_FALSE(window.empty()) << "no window titled " << kWindowTitle;
+    std::string window;
+    ASSERT_TRUE(waitForFirstFrame(viewer, display, deadline, window));
 
     ExpectedViewer expected;
     std::vector<long> expectedCounts{expected.triangles()};

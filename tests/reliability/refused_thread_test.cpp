@@ -30,10 +30,8 @@ TEST(ViewerWithThreadsRefused, RebuildsLargePatchesOnItsOwnThread) {
     environment["LD_PRELOAD"] =
         std::string(VELMORA_FRAME_PROBE_PRELOAD) + ":" + VELMORA_THREAD_REFUSAL_PROBE;
     ChildProcess viewer({VELMORA_VIEWER_PATH}, environment);
-    ASSERT_TRUE(viewer.waitForOutput([](auto& out) { return lastFrame(out) > 0; }, deadline))
-        << viewer.errors();
-    const std::string window = findViewerWindow(display, deadline);
-    ASSERT_FALSE(window.empty()) << "no window titled " << kWindowTitle;
+    std::string window;
+    ASSERT_TRUE(waitForFirstFrame(viewer, display, deadline, window));
 
     ExpectedViewer expected;
     std::vector<long> expectedCounts{expected.triangles()};

@@ -146,6 +146,16 @@ bool isOrderedPart(const std::vector<long>& printed, const std::vector<long>& ex
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult waitForFirstFrame(ChildProcess& viewer, const std::string& display,
+                                             Clock::time_point deadline, std::string& window) {
+    if (!viewer.waitForOutput([](auto& out) { return lastFrame(out) > 0; }, deadline)) {
+        return ::testing::AssertionFailure() << "the viewer drew no frame\n" << viewer.errors();
+    }
+    window = findViewerWindow(display, deadline);
+    if (window.empty()) return ::testing::AssertionFailure() << "no window titled " << kWindowTitle;
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult endsNormally(ChildProcess& viewer, Clock::time_point deadline,
                                         bool withTeardownLast) {
     const std::optional<ExitStatus> status = viewer.waitForExit(deadline);

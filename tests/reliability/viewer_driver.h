@@ -46,6 +46,12 @@ std::vector<FrameReport> frameReports(std::string_view output);
 // The number of the last frame reported so far, 0 before the first.
 unsigned long lastFrame(std::string_view output);
 
+// Waits until the viewer, started with the frame probe, has drawn its first frame and its window
+// is mapped, and sets `window` to it; fails with what the viewer said if either does not come by
+// the deadline.
+::testing::AssertionResult waitForFirstFrame(ChildProcess& viewer, const std::string& display,
+                                             Clock::time_point deadline, std::string& window);
+
 // Whether `printed` runs through `expected` in order, skipping any: the viewer rebuilds once for
 // all the keys that came between two frames.
 bool isOrderedPart(const std::vector<long>& printed, const std::vector<long>& expected);
