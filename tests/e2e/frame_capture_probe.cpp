@@ -6,13 +6,14 @@
 //   "\ncaptured frame <n>: <width>x<height>, polygons <fill|line>, lighting <on|off>"
 // The file is complete when its line appears. Every call goes on to the real libraries.
 #include <GL/freeglut.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "tests/support/next_definition.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ void capture(const std::string& folder, unsigned long frame) {
 }  // namespace
 
 extern "C" void glutSwapBuffers() {
-    static const auto real = reinterpret_cast<void (*)()>(dlsym(RTLD_NEXT, "glutSwapBuffers"));
+    static const auto real = velmora::testing::nextDefinition<void (*)()>("glutSwapBuffers");
     static const CaptureSettings settings = captureSettings();
     static unsigned long frame = 0;
     ++frame;

@@ -3,14 +3,17 @@
 // program's own standard output, so that the line falls in order among the program's messages:
 //   "\nframe <n>: <vertices> vertices, <normals> normals, lighting <on|off>, <k> non-finite"
 #include <GL/freeglut.h>
-#include <dlfcn.h>
 
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <initializer_list>
 
+#include "tests/support/next_definition.h"
+
 namespace {
+
+using velmora::testing::nextDefinition;
 
 struct FrameTally {
     unsigned long frame = 0;
@@ -19,11 +22,6 @@ struct FrameTally {
     std::size_t nonFinite = 0;  // coordinates that are NaN or infinite
 };
 FrameTally tally;
-
-template <typename Function>
-Function realFunction(const char* name) {
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
 
 void tallyValues(std::size_t& counter, GLfloat x, GLfloat y, GLfloat z) {
     ++counter;
@@ -37,31 +35,31 @@ void tallyValues(std::size_t& counter, GLfloat x, GLfloat y, GLfloat z) {
 extern "C" {
 
 void glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
-    static const auto real = realFunction<void (*)(GLfloat, GLfloat, GLfloat)>("glVertex3f");
+    static const auto real = nextDefinition<void (*)(GLfloat, GLfloat, GLfloat)>("glVertex3f");
     tallyValues(tally.vertices, x, y, z);
     real(x, y, z);
 }
 
 void glVertex3fv(const GLfloat* v) {
-    static const auto real = realFunction<void (*)(const GLfloat*)>("glVertex3fv");
+    static const auto real = nextDefinition<void (*)(const GLfloat*)>("glVertex3fv");
     tallyValues(tally.vertices, v[0], v[1], v[2]);
     real(v);
 }
 
 void glNormal3f(GLfloat x, GLfloat y, GLfloat z) {
-    static const auto real = realFunction<void (*)(GLfloat, GLfloat, GLfloat)>("glNormal3f");
+    static const auto real = nextDefinition<void (*)(GLfloat, GLfloat, GLfloat)>("glNormal3f");
     tallyValues(tally.normals, x, y, z);
     real(x, y, z);
 }
 
 void glNormal3fv(const GLfloat* v) {
-    static const auto real = realFunction<void (*)(const GLfloat*)>("glNormal3fv");
+    static const auto real = nextDefinition<void (*)(const GLfloat*)>("glNormal3fv");
     tallyValues(tally.normals, v[0], v[1], v[2]);
     real(v);
 }
 
 void glutSwapBuffers() {
-    static const auto real = realFunction<void (*)()>("glutSwapBuffers");
+    static const auto real = nextDefinition<void (*)()>("glutSwapBuffers");
     real();
     // Asked after the frame, while the state the frame was drawn with still holds: keys change
     // it only between frames.

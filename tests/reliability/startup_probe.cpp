@@ -5,17 +5,15 @@
 // The main loop is not entered: the probe reports the GL state the window's context holds and
 // returns, so that the program goes on to its normal exit.
 #include <GL/freeglut.h>
-#include <dlfcn.h>
 
 #include <cstdio>
 #include <string>
 
+#include "tests/support/next_definition.h"
+
 namespace {
 
-template <typename Function>
-Function realFunction(const char* name) {
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
+using velmora::testing::nextDefinition;
 
 void report(const std::string& call) {
     std::printf("\n[startup] %s", call.c_str());
@@ -36,7 +34,7 @@ const char* onOrOff(GLenum capability) {
 extern "C" {
 
 void glutInit(int* argc, char** argv) {
-    static const auto real = realFunction<void (*)(int*, char**)>("glutInit");
+    static const auto real = nextDefinition<void (*)(int*, char**)>("glutInit");
     // Before the toolkit takes its own options out of the command line.
     std::string arguments;
     for (int k = 1; k < *argc; ++k)
@@ -46,56 +44,56 @@ void glutInit(int* argc, char** argv) {
 }
 
 void glutInitWindowPosition(int x, int y) {
-    static const auto real = realFunction<void (*)(int, int)>("glutInitWindowPosition");
+    static const auto real = nextDefinition<void (*)(int, int)>("glutInitWindowPosition");
     report("glutInitWindowPosition(" + std::to_string(x) + ", " + std::to_string(y) + ")");
     real(x, y);
 }
 
 void glutInitWindowSize(int width, int height) {
-    static const auto real = realFunction<void (*)(int, int)>("glutInitWindowSize");
+    static const auto real = nextDefinition<void (*)(int, int)>("glutInitWindowSize");
     report("glutInitWindowSize(" + std::to_string(width) + ", " + std::to_string(height) + ")");
     real(width, height);
 }
 
 void glutInitDisplayMode(unsigned int mode) {
-    static const auto real = realFunction<void (*)(unsigned int)>("glutInitDisplayMode");
+    static const auto real = nextDefinition<void (*)(unsigned int)>("glutInitDisplayMode");
     report("glutInitDisplayMode(" + std::to_string(mode) + ")");
     real(mode);
 }
 
 int glutCreateWindow(const char* title) {
-    static const auto real = realFunction<int (*)(const char*)>("glutCreateWindow");
+    static const auto real = nextDefinition<int (*)(const char*)>("glutCreateWindow");
     report("glutCreateWindow(\"" + std::string(title) + "\")");
     return real(title);
 }
 
 void glutDisplayFunc(void (*callback)()) {
-    static const auto real = realFunction<void (*)(void (*)())>("glutDisplayFunc");
+    static const auto real = nextDefinition<void (*)(void (*)())>("glutDisplayFunc");
     report(std::string("glutDisplayFunc(") + whetherSet(callback) + ")");
     real(callback);
 }
 
 void glutKeyboardFunc(void (*callback)(unsigned char, int, int)) {
     static const auto real =
-        realFunction<void (*)(void (*)(unsigned char, int, int))>("glutKeyboardFunc");
+        nextDefinition<void (*)(void (*)(unsigned char, int, int))>("glutKeyboardFunc");
     report(std::string("glutKeyboardFunc(") + whetherSet(callback) + ")");
     real(callback);
 }
 
 void glutReshapeFunc(void (*callback)(int, int)) {
-    static const auto real = realFunction<void (*)(void (*)(int, int))>("glutReshapeFunc");
+    static const auto real = nextDefinition<void (*)(void (*)(int, int))>("glutReshapeFunc");
     report(std::string("glutReshapeFunc(") + whetherSet(callback) + ")");
     real(callback);
 }
 
 void glutIdleFunc(void (*callback)()) {
-    static const auto real = realFunction<void (*)(void (*)())>("glutIdleFunc");
+    static const auto real = nextDefinition<void (*)(void (*)())>("glutIdleFunc");
     report(std::string("glutIdleFunc(") + whetherSet(callback) + ")");
     real(callback);
 }
 
 void glutWindowStatusFunc(void (*callback)(int)) {
-    static const auto real = realFunction<void (*)(void (*)(int))>("glutWindowStatusFunc");
+    static const auto real = nextDefinition<void (*)(void (*)(int))>("glutWindowStatusFunc");
     report(std::string("glutWindowStatusFunc(") + whetherSet(callback) + ")");
     real(callback);
 }

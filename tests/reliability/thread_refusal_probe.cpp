@@ -2,10 +2,10 @@
 // thread is refused, as by a system at its limit of threads. By then the toolkit and the renderer
 // have started theirs. At exit it tells on stderr how many it refused:
 //   "\nthreads refused: <n>\n"
-#include <dlfcn.h>
 
 #include <cstdio>
 
+#include "tests/support/next_definition.h"
 #include "tests/support/thread_refusal.h"
 
 namespace {
@@ -20,7 +20,7 @@ struct ExitReport {
 }  // namespace
 
 extern "C" void glutSwapBuffers() {
-    static const auto real = reinterpret_cast<void (*)()>(dlsym(RTLD_NEXT, "glutSwapBuffers"));
+    static const auto real = velmora::testing::nextDefinition<void (*)()>("glutSwapBuffers");
     real();
     velmora::testing::refuseNewThreads(true);
 }

@@ -1,10 +1,11 @@
 #include "tests/support/thread_refusal.h"
 
-#include <dlfcn.h>
 #include <pthread.h>
 
 #include <atomic>
 #include <cerrno>
+
+#include "tests/support/next_definition.h"
 
 namespace {
 std::atomic<bool> refusing{false};
@@ -26,6 +27,6 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attribute
         return EAGAIN;
     }
     using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-    static const auto real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    static const auto real = velmora::testing::nextDefinition<Create>("pthread_create");
     return real(thread, attributes, start, argument);
 }
