@@ -1,6 +1,9 @@
 #pragma once
 
+// Huge pages are a Linux notion; elsewhere arrays take the allocator's pages as they come.
+#if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>

@@ -50,4 +50,12 @@ void glNormal3f(GLfloat x, GLfloat y, GLfloat z) {
 void glNormal3fv(const GLfloat* v) {
     record(GlCall::Kind::Normal, v[0], v[1], v[2]);
 }
+
+VELMORA_RECORDED_IMPORT(glBegin);
+VELMORA_RECORDED_IMPORT(glEnd);
+VELMORA_RECORDED_IMPORT(glPointSize);
+VELMORA_RECORDED_IMPORT(glVertex3f);
+VELMORA_RECORDED_IMPORT(glVertex3fv);
+VELMORA_RECORDED_IMPORT(glNormal3f);
+VELMORA_RECORDED_IMPORT(glNormal3fv);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <GL/gl.h>
-
 #include <vector>
+
+#include "tests/support/recorded_gl.h"
 
 namespace velmora::testing {
 

@@ -2,8 +2,8 @@
 // the patch's recorder, so that a test sees what they ask for without a window or a context.
 #include "tests/support/viewer_recorder.h"
 
+// Before freeglut, which would declare GL's functions first.
 #include <GL/freeglut.h>
-#include <GL/gl.h>
 #include <GL/glu.h>
 
 #include <cstddef>
@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "tests/support/gl_recorder.h"
+#include "tests/support/recorded_gl.h"
 
 namespace velmora::testing {
 
@@ -182,4 +183,22 @@ void glutIdleFunc(void (*callback)()) {
     // User-space addresses fit a double's 53 bits, so the callback is recorded exactly.
     record("glutIdleFunc", {double(reinterpret_cast<std::uintptr_t>(callback))});
 }
+
+VELMORA_RECORDED_IMPORT(glClearColor);
+VELMORA_RECORDED_IMPORT(glClear);
+VELMORA_RECORDED_IMPORT(glEnable);
+VELMORA_RECORDED_IMPORT(glDisable);
+VELMORA_RECORDED_IMPORT(glColor3f);
+VELMORA_RECORDED_IMPORT(glLineWidth);
+VELMORA_RECORDED_IMPORT(glPolygonMode);
+VELMORA_RECORDED_IMPORT(glLightModelfv);
+VELMORA_RECORDED_IMPORT(glLightfv);
+VELMORA_RECORDED_IMPORT(glViewport);
+VELMORA_RECORDED_IMPORT(glMatrixMode);
+VELMORA_RECORDED_IMPORT(glLoadIdentity);
+VELMORA_RECORDED_IMPORT(glPushMatrix);
+VELMORA_RECORDED_IMPORT(glPopMatrix);
+VELMORA_RECORDED_IMPORT(glTranslatef);
+VELMORA_RECORDED_IMPORT(glRotatef);
+VELMORA_RECORDED_IMPORT(glFlush);
 }

@@ -20,8 +20,8 @@ void ViewerTest::SetUp() {
 
     testing::EnvironmentChanges environment = testing::viewerEnvironment(name);
     environment.merge(extraEnvironment());
-    viewer_ =
-        std::make_unique<ChildProcess>(std::vector<std::string>{VELMORA_VIEWER_PATH}, environment);
+    viewer_ = std::make_unique<ChildProcess>(testing::viewerCommand(), environment,
+                                             testing::viewerLineEnds());
     const std::optional<Window> found = display_->waitForWindow(kWindowTitle, kTimeout);
     ASSERT_TRUE(found) << "no single window \"" << kWindowTitle << "\" appeared on " << *name
                        << "; the viewer wrote:\n"
