@@ -7,8 +7,6 @@
 # caches are left as they are.
 
 WINDOWS_TOOLCHAIN="$root/cmake/x86_64-w64-mingw32.cmake"
-WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev dpkg-dev
-    debian-archive-keyring)
 
 # Prints "<archive URI> <suite>": the first source of binary packages that the system's apt
 # configuration names for its own release, or Debian's main archive when none does.
@@ -73,6 +71,17 @@ build_freeglut_for_windows() {
     cmake --build "$work/build" --parallel "$(nproc)" >/dev/null
     cmake --install "$work/build" >/dev/null
     cp "$source/COPYING" "$prefix/COPYING"
+}
+
+# Copies the licences of what a Windows build links in (freeglut from $2, the C, C++ and thread
+# runtime of Debian's MinGW-w64) into $1 and prints them as a CMake list, for
+# VELMORA_BUNDLED_LICENSES.
+bundled_licenses() {
+    local folder="$1" freeglut="$2"
+    mkdir -p "$folder"
+    cp "$freeglut/COPYING" "$folder/freeglut.txt"
+    cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$folder/mingw-w64.txt"
+    echo "$folder/freeglut.txt;$folder/mingw-w64.txt"
 }
 
 # Cross-builds GoogleTest for Windows from the sources Debian ships and installs it into $1, once.
