@@ -1,14 +1,15 @@
 # Sets glut_target to the freeglut library the viewer links.
 #
 # On Windows, freeglut 3.4 installs a CMake package, FreeGLUT, and the header GL/freeglut.h but no
-# GL/glut.h, which CMake's FindGLUT looks for. So there the package comes first (its static
-# library if that is all it has), then the header and a library named freeglut.
+# GL/glut.h, which CMake's FindGLUT looks for. So there the package comes first, with its static
+# library where it has one, so that the program needs no freeglut DLL; then the header and a
+# library named freeglut.
 if(WIN32)
   find_package(FreeGLUT CONFIG QUIET)
-  if(TARGET FreeGLUT::freeglut)
-    set(glut_target FreeGLUT::freeglut)
-  elseif(TARGET FreeGLUT::freeglut_static)
+  if(TARGET FreeGLUT::freeglut_static)
     set(glut_target FreeGLUT::freeglut_static)
+  elseif(TARGET FreeGLUT::freeglut)
+    set(glut_target FreeGLUT::freeglut)
   else()
     find_path(VELMORA_FREEGLUT_INCLUDE_DIR GL/freeglut.h)
     find_library(VELMORA_FREEGLUT_LIBRARY freeglut)

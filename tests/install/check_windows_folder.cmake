@@ -1,7 +1,7 @@
 # Installs the Windows build into a folder of its own, as the zip of scripts/package --windows
 # holds it, and checks the folder: the program, the notes with their links resolving inside it,
-# the licence and those of the libraries linked in; a program that imports nothing but Windows' own DLLs; and that it runs from
-# there under Wine.
+# the licence and those of the libraries linked in; a program that imports nothing but Windows'
+# own DLLs; and that it runs from there under Wine.
 # Takes BUILD_DIR, WORK_DIR and OBJDUMP.
 
 cmake_policy(VERSION 3.19)
