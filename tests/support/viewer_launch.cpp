@@ -41,9 +41,10 @@ std::string viewersOwnErrors(const std::string& errors) {
     if (!kViewerUnderWine) return errors;
     // "freeglut (<program>): fgPlatformInitialize: CreateDC failed, Screen size info may be
     // incorrect", and a second line blaming the -display option.
-    const std::string first = "): fgPlatformInitialize: CreateDC failed, Screen size info may be "
-                              "incorrect\nThis is quite likely caused by a bad '-display' "
-                              "parameter\n";
+    const std::string first =
+        "): fgPlatformInitialize: CreateDC failed, Screen size info may be "
+        "incorrect\nThis is quite likely caused by a bad '-display' "
+        "parameter\n";
     const std::size_t found = errors.find(first);
     if (errors.rfind("freeglut (", 0) != 0 || found == std::string::npos) return errors;
     return errors.substr(found + first.size());

@@ -2,7 +2,6 @@
 // the patch's recorder, so that a test sees what they ask for without a window or a context.
 #include "tests/support/viewer_recorder.h"
 
-// Before freeglut, which would declare GL's functions first.
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 
@@ -12,7 +11,6 @@
 #include <utility>
 
 #include "tests/support/gl_recorder.h"
-#include "tests/support/recorded_gl.h"
 
 namespace velmora::testing {
 
