@@ -13,12 +13,13 @@ namespace velmora::testing {
 // The console's texts as the tests expect them, written out here rather than taken from the
 // program, so that a change there shows up. Each message begins with a line feed.
 inline constexpr std::string_view kPatchGeneratedMessage = "\nGenerates patch";
-inline constexpr std::string_view kTeardownMessage = "\nDeallocating memory for patch\n";
+inline constexpr std::string_view kRebuildStartMessage = "\nComputes/Recomputes patch triangles";
 inline constexpr std::string_view kTriangleCountPrefix = "Number of triangles: ";
+inline constexpr std::string_view kTeardownMessage = "\nDeallocating memory for patch\n";
 
 // The two lines a rebuild prints.
 inline std::string rebuildMessages(long triangles) {
-    return "\nComputes/Recomputes patch triangles\n" + std::string(kTriangleCountPrefix) +
+    return std::string(kRebuildStartMessage) + "\n" + std::string(kTriangleCountPrefix) +
            std::to_string(triangles);
 }
 

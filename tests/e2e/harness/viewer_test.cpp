@@ -15,7 +15,7 @@ void ViewerTest::SetUp() {
     running_ = std::make_unique<RunningViewer>(launch());
     ASSERT_TRUE(running_->start());
     // The count is printed while the first frame is drawn, before it is shown.
-    const std::string firstCount = "\n" + std::string(testing::kTriangleCountPrefix) + "162";
+    const std::string firstCount = testing::rebuildMessages(162);
     ASSERT_TRUE(viewer().waitForOutput(
         [&](const std::string& output) { return output.find(firstCount) != std::string::npos; },
         Clock::now() + kTimeout))
