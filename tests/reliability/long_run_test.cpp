@@ -28,10 +28,7 @@ std::string keys(char toggle, char curves, char evaluations) {
 class LongRun : public ::testing::Test {
   protected:
     void SetUp() override {
-        e2e::ViewerLaunch launch;
-        launch.preload = {VELMORA_FRAME_PROBE_PRELOAD};
-        launch.timeout = kStartTimeout;
-        running_ = std::make_unique<e2e::RunningViewer>(launch);
+        running_ = std::make_unique<e2e::RunningViewer>(withFrameProbe(kStartTimeout));
         ASSERT_TRUE(running_->start());
     }
 

@@ -93,10 +93,7 @@ class OutOfMemory : public ::testing::Test {
                 << "AddressSanitizer reserves terabytes of address space for its shadow "
                    "memory, so no limit on the address space leaves the viewer room to run";
         }
-        e2e::ViewerLaunch launch;
-        launch.preload = {VELMORA_FRAME_PROBE_PRELOAD};
-        launch.timeout = kTimeout;
-        running_ = std::make_unique<e2e::RunningViewer>(launch);
+        running_ = std::make_unique<e2e::RunningViewer>(withFrameProbe(kTimeout));
         ASSERT_TRUE(running_->start());
     }
 

@@ -37,10 +37,7 @@ std::string randomKeys() {
 }
 
 TEST(RealProgramKeys, EveryFrameMatchesTheKeysTyped) {
-    e2e::ViewerLaunch launch;
-    launch.preload = {VELMORA_FRAME_PROBE_PRELOAD};
-    launch.timeout = kStartTimeout;
-    e2e::RunningViewer running(launch);
+    e2e::RunningViewer running(withFrameProbe(kStartTimeout));
     ASSERT_TRUE(running.start());
     ChildProcess& viewer = running.process();
 

@@ -23,10 +23,8 @@ constexpr auto kTimeout = std::chrono::seconds(90);
 
 TEST(ViewerWithThreadsRefused, RebuildsLargePatchesOnItsOwnThread) {
     const auto deadline = Clock::now() + kTimeout;
-    e2e::ViewerLaunch launch;
-    // After the frame probe.
-    launch.preload = {VELMORA_FRAME_PROBE_PRELOAD, VELMORA_THREAD_REFUSAL_PROBE};
-    launch.timeout = kTimeout;
+    e2e::ViewerLaunch launch = withFrameProbe(kTimeout);
+    launch.preload.push_back(VELMORA_THREAD_REFUSAL_PROBE);
     e2e::RunningViewer running(launch);
     ASSERT_TRUE(running.start());
     ChildProcess& viewer = running.process();

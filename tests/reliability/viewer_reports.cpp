@@ -20,6 +20,13 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
+e2e::ViewerLaunch withFrameProbe(std::chrono::milliseconds timeout) {
+    e2e::ViewerLaunch launch;
+    launch.preload = {VELMORA_FRAME_PROBE_PRELOAD};
+    launch.timeout = timeout;
+    return launch;
+}
+
 std::optional<FrameReport> frameReport(std::string_view line) {
     if (!startsWith(line, "frame ")) return std::nullopt;
     FrameReport report;

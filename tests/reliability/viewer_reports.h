@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "tests/e2e/harness/running_viewer.h"
+
 namespace velmora::testing {
+
+// The viewer with the frame probe preloaded, given `timeout` for its window, its first frames
+// and its end.
+e2e::ViewerLaunch withFrameProbe(std::chrono::milliseconds timeout);
 
 // One line of the frame probe preloaded into the viewer.
 struct FrameReport {
