@@ -59,6 +59,10 @@ TEST(ChildProcess, AProgramNotOnPathEndsWithTheShellsStatus) {
 // With room for one pipe but not two, the second pipe cannot be made; the first must not stay
 // open.
 TEST(ChildProcess, LeavesNoDescriptorOpenWhenItCannotStart) {
+    if (VELMORA_SANITIZED) {
+        GTEST_SKIP() << "the undefined-behaviour sanitizer needs a pipe of its own to check the "
+                        "exception thrown, and the test leaves it no descriptor";
+    }
     const std::set<int> before = openDescriptors();
     // New descriptors take the lowest free numbers: the limit that leaves two or three of them
     // free, counting the listing's own, which is closed again, as taken.
