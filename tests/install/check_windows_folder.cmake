@@ -1,7 +1,7 @@
 # Installs the Windows build into a folder of its own, as the zip of scripts/package --windows
 # holds it, and checks the folder: the program, the notes with their links resolving inside it,
-# the licence and those of the libraries linked in; a program that imports nothing but Windows'
-# own DLLs; and that it runs from there under Wine.
+# the licence and those of the libraries linked in; a console program that imports nothing but
+# Windows' own DLLs; and that it runs from there under Wine.
 # Takes BUILD_DIR, WORK_DIR and OBJDUMP.
 
 cmake_policy(VERSION 3.19)
@@ -30,6 +30,10 @@ check_links_resolve(${folder}/docs/PERFORMANCE.md)
 
 execute_process(COMMAND ${OBJDUMP} -p ${program} OUTPUT_VARIABLE headers
   COMMAND_ERROR_IS_FATAL ANY)
+# A console program, so that started by a double click it opens the console for its messages.
+if(NOT headers MATCHES "Subsystem[ \t]+0*3[ \t]+\\(Windows CUI\\)")
+  message(FATAL_ERROR "velmora.exe is not a console program:\n${headers}")
+endif()
 string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
 if(NOT imports)
   message(FATAL_ERROR "no imported DLL found in the headers of ${program}:\n${headers}")
