@@ -104,6 +104,11 @@ start_wine() {
     export WINEPREFIX="$1" WINEDEBUG=-all
     # Without the offers to install Mono and Gecko, which nothing here needs.
     local overrides="mscoree,mshtml="
-    WINEDLLOVERRIDES="$overrides" wineserver --persistent </dev/null >/dev/null 2>&1
-    DISPLAY="$2" WINEDLLOVERRIDES="$overrides" wineboot --init </dev/null >/dev/null 2>&1
+    # The server starts in the prefix's folder, which an empty one Wine fills at the first boot.
+    mkdir -p "$WINEPREFIX"
+    if ! WINEDLLOVERRIDES="$overrides" wineserver --persistent </dev/null >/dev/null ||
+        ! DISPLAY="$2" WINEDLLOVERRIDES="$overrides" wineboot --init </dev/null >/dev/null 2>&1; then
+        echo "Wine did not start in $WINEPREFIX" >&2
+        return 1
+    fi
 }
