@@ -94,18 +94,9 @@ void drawArraysFrame(benchmark::State& state) {
 
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, built.patch.triangles());
-    // An array holds one normal a vertex: the triangle's normal, three times.
-    std::vector<float> vertexNormals;
     if (lit) {
-        vertexNormals.reserve(9 * triangles);
-        const float* normal = built.patch.normals();
-        for (std::size_t k = 0; k < triangles; ++k, normal += 3) {
-            for (int corner = 0; corner < 3; ++corner) {
-                vertexNormals.insert(vertexNormals.end(), normal, normal + 3);
-            }
-        }
         glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_FLOAT, 0, vertexNormals.data());
+        glNormalPointer(GL_FLOAT, 0, built.patch.normals());
     }
 
     const auto vertices = static_cast<GLsizei>(3 * triangles);

@@ -46,7 +46,7 @@ class LongRun : public ::testing::Test {
         const std::size_t from = viewer.output().size();
         typeKeys(display_, window, names);
         const std::size_t triangles = std::size_t(expected.triangles());
-        const std::size_t normals = expected.lighting ? triangles : 0;
+        const std::size_t normals = expected.lighting ? 3 * triangles : 0;
         auto shown = [&](const std::string& out) {
             for (const FrameReport& f : frameReports(std::string_view(out).substr(from))) {
                 if (f.vertices == 3 * triangles && f.normals == normals) return true;
