@@ -138,7 +138,7 @@ def start_up(rows):
 
 
 def draw_series(axes, rows, series):
-    for name, tail, label, colour, style in series:
+    for name, tail, label, colour, style, marker in series:
         points = sorted(
             (args[0] ** 2, ms(row))
             for (n, args), row in rows.items()
@@ -147,36 +147,36 @@ def draw_series(axes, rows, series):
         )
         if points:
             xs, ys = zip(*points)
-            axes.plot(xs, ys, style, color=colour, marker="o", label=label)
+            axes.plot(xs, ys, style, color=colour, marker=marker, markersize=7, fillstyle="none", label=label)
     axes.set_xscale("log")
     axes.set_yscale("log")
     axes.set_xlabel("samples N x M (N = M)")
     axes.grid(True, which="both", alpha=0.3)
-    axes.legend(fontsize="small", loc="upper left")
+    axes.legend(fontsize="medium", loc="upper left")
 
 
 def plot(rows, path):
-    figure, (rebuilds, frames) = plt.subplots(1, 2, figsize=(13, 6))
+    figure, (rebuilds, frames) = plt.subplots(1, 2, figsize=(14, 7))
     draw_series(rebuilds, rows, [
-        ("rebuild", (1, 1), "patch rebuild, normals on", "C0", "-"),
-        ("rebuild", (0, 1), "patch rebuild, normals off", "C0", ":"),
-        ("rebuild", (1, 0), "patch rebuild, normals on, 4 KiB pages", "C0", "--"),
-        ("memoryFloor", (1, 1), "memory floor, normals on", "C1", "-"),
-        ("memoryFloor", (0, 1), "memory floor, normals off", "C1", ":"),
-        ("memoryFloor", (1, 0), "memory floor, normals on, 4 KiB pages", "C1", "--"),
-        ("twoThreadMemoryFloor", (1, 1), "two-thread memory floor, normals on", "C3", "-"),
+        ("rebuild", (1, 1), "patch rebuild, normals on", "C0", "-", "o"),
+        ("rebuild", (0, 1), "patch rebuild, normals off", "C0", ":", "o"),
+        ("rebuild", (1, 0), "patch rebuild, normals on, 4 KiB pages", "C0", "--", "o"),
+        ("memoryFloor", (1, 1), "memory floor, normals on", "C1", "-", "s"),
+        ("memoryFloor", (0, 1), "memory floor, normals off", "C1", ":", "s"),
+        ("memoryFloor", (1, 0), "memory floor, normals on, 4 KiB pages", "C1", "--", "s"),
+        ("twoThreadMemoryFloor", (1, 1), "two-thread memory floor, normals on", "C3", "-", "^"),
     ])
     rebuilds.set_ylabel("time per rebuild (ms)")
     rebuilds.set_title("Rebuild against the memory floor\n(2 MiB pages unless noted)")
     draw_series(frames, rows, [
-        ("windowCachedFrame", (1,), "patch's cached frame, window, lit", "C0", "-"),
-        ("windowCachedFrame", (0,), "patch's cached frame, window, unlit", "C0", ":"),
-        ("windowDrawArraysFrame", (1,), "glDrawArrays limit, window, lit", "C1", "-"),
-        ("windowDrawArraysFrame", (0,), "glDrawArrays limit, window, unlit", "C1", ":"),
-        ("cachedFrame", (1,), "patch's cached frame, off screen, lit", "C2", "-"),
-        ("cachedFrame", (0,), "patch's cached frame, off screen, unlit", "C2", ":"),
-        ("evaluatorFrame", (1,), "GL evaluator, off screen, lit", "C3", "-"),
-        ("evaluatorFrame", (0,), "GL evaluator, off screen, unlit", "C3", ":"),
+        ("windowCachedFrame", (1,), "patch's cached frame, window, lit", "C0", "-", "o"),
+        ("windowCachedFrame", (0,), "patch's cached frame, window, unlit", "C0", ":", "o"),
+        ("windowDrawArraysFrame", (1,), "glDrawArrays limit, window, lit", "C1", "-", "s"),
+        ("windowDrawArraysFrame", (0,), "glDrawArrays limit, window, unlit", "C1", ":", "s"),
+        ("cachedFrame", (1,), "patch's cached frame, off screen, lit", "C2", "-", "o"),
+        ("cachedFrame", (0,), "patch's cached frame, off screen, unlit", "C2", ":", "o"),
+        ("evaluatorFrame", (1,), "GL evaluator, off screen, lit", "C3", "-", "^"),
+        ("evaluatorFrame", (0,), "GL evaluator, off screen, unlit", "C3", ":", "^"),
     ])
     frames.set_ylabel("time per frame (ms)")
     frames.set_title("Cached frame against its limit and OpenGL's evaluator\n(window: Xvfb; off screen: OSMesa)")
