@@ -19,9 +19,18 @@ LaunchedProgram::LaunchedProgram(const std::vector<std::string>& argv,
     for (const std::string& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
+    // The extra variables replace inherited ones of the same name.
+    auto overridden = [&](const char* inherited) {
+        for (const std::string& variable : extraEnvironment) {
+            const std::size_t name = variable.find('=') + 1;
+            if (variable.compare(0, name, inherited, name) == 0) return true;
+        }
+        return false;
+    };
     std::vector<char*> environment;
-    for (char** variable = environ; *variable != nullptr; ++variable)
-        environment.push_back(*variable);
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        if (!overridden(*variable)) environment.push_back(*variable);
+    }
     for (const std::string& variable : extraEnvironment)
         environment.push_back(const_cast<char*>(variable.c_str()));
     environment.push_back(nullptr);

@@ -9,7 +9,8 @@
 namespace velmora::bench {
 
 // A program started with one of its descriptors on a pipe that this reads, the others as they
-// are here (standard output to /dev/null when it is not the one read); killed when this goes out
+// are here (standard output to /dev/null when it is not the one read), and with this process's
+// environment, each extra NAME=value in place of an inherited NAME; killed when this goes out
 // of scope.
 class LaunchedProgram {
   public:

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,15 @@ void timeFrames(benchmark::State& state, const std::vector<std::string>& argv,
         state.SkipWithError("needs a display: set DISPLAY");
         return;
     }
+    // The loader splits LD_PRELOAD at spaces, which the path of a checkout may hold, so the
+    // probe is named there by its file name alone and found through LD_LIBRARY_PATH.
+    const std::filesystem::path probe = VELMORA_FRAME_TIMER_PROBE;
+    const char* inherited = std::getenv("LD_LIBRARY_PATH");
+    std::string folders = probe.parent_path().string();
+    if (inherited != nullptr && *inherited != '\0') folders += std::string(":") + inherited;
     LaunchedProgram program(argv,
-                            {"LD_PRELOAD=" VELMORA_FRAME_TIMER_PROBE, "VELMORA_PROBE_KEYS=" + keys},
+                            {"LD_PRELOAD=" + probe.filename().string(),
+                             "LD_LIBRARY_PATH=" + folders, "VELMORA_PROBE_KEYS=" + keys},
                             kTimesDescriptor);
     for (auto _ : state) {
         const std::optional<std::string> line = program.nextLine();

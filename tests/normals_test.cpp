@@ -16,6 +16,7 @@ namespace {
 
 using testing::GlCall;
 using testing::printedBy;
+using testing::rebuildMessages;
 using testing::recordedGlCalls;
 using testing::SentVertex;
 using testing::Submission;
@@ -113,7 +114,7 @@ class PatchNormals : public ::testing::Test {
     BezierPatch patch;
 };
 
-const std::string kRebuild162 = "\nComputes/Recomputes patch triangles\nNumber of triangles: 162";
+const std::string kRebuild162 = rebuildMessages(162);
 
 TEST_F(PatchNormals, ToggleFlipsTheSettingAndAlwaysMarksStale) {
     drawAndCapture();
@@ -189,7 +190,7 @@ TEST_F(PatchNormals, StayUntouchedWhileOffAndAreReplacedWhenBackOn) {
 
     patch.toggleNormals();
     patch.changeResolution(Curves, +1);
-    EXPECT_EQ(drawAndCapture(), "\nComputes/Recomputes patch triangles\nNumber of triangles: 180");
+    EXPECT_EQ(drawAndCapture(), rebuildMessages(180));
     EXPECT_EQ(patch.normals(), kept);
     EXPECT_EQ(std::vector<float>(kept, kept + before.size()), before);
 

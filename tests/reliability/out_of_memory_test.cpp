@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "tests/e2e/harness/running_viewer.h"
 #include "tests/reliability/key_model.h"
-#include "tests/reliability/viewer_driver.h"
-#include "tests/support/child_process.h"
+#include "tests/reliability/viewer_reports.h"
+#include "tests/support/console.h"
 
 namespace velmora::testing {
 namespace {
@@ -40,11 +43,11 @@ std::optional<long> addressSpaceKilobytes(pid_t pid) {
     return std::nullopt;
 }
 
-std::vector<std::string> repeated(std::initializer_list<const char*> keys, int times) {
-    std::vector<std::string> names;
+std::string repeated(std::string_view keys, int times) {
+    std::string typed;
     for (int i = 0; i < times; ++i)
-        names.insert(names.end(), keys.begin(), keys.end());
-    return names;
+        typed += keys;
+    return typed;
 }
 
 // One failed rebuild as the viewer reports it on stderr.
@@ -89,15 +92,14 @@ class OutOfMemory : public ::testing::Test {
                 << "AddressSanitizer reserves terabytes of address space for its shadow "
                    "memory, so no limit on the address space leaves the viewer room to run";
         }
-        const std::optional<std::string> display = testDisplayName();
-        ASSERT_TRUE(display) << kNoTestDisplayMessage;
-        display_ = *display;
+        running_ = std::make_unique<e2e::RunningViewer>(withFrameProbe(kTimeout));
+        ASSERT_TRUE(running_->start());
     }
 
     // Types the keys and waits until the viewer has drawn a few frames after reading them all.
-    void typeAndSettle(ChildProcess& viewer, const std::string& window,
-                       const std::vector<std::string>& keys) {
-        typeKeys(display_, window, keys);
+    void typeAndSettle(const std::string& keys) {
+        ChildProcess& viewer = running_->process();
+        ASSERT_TRUE(running_->type(keys));
         const unsigned long settled = lastFrame(viewer.output()) + kSettleFrames;
         ASSERT_TRUE(
             viewer.waitForOutput([&](auto& out) { return lastFrame(out) >= settled; }, deadline_))
@@ -105,16 +107,12 @@ class OutOfMemory : public ::testing::Test {
             << viewer.errors();
     }
 
-    std::string display_;
+    std::unique_ptr<e2e::RunningViewer> running_;
     Clock::time_point deadline_ = Clock::now() + kTimeout;
 };
 
 TEST_F(OutOfMemory, ARebuildThatDoesNotFitShowsASmallerMeshAndTheViewerGoesOn) {
-    EnvironmentChanges environment = viewerEnvironment(display_);
-    environment["LD_PRELOAD"] = VELMORA_FRAME_PROBE_PRELOAD;
-    ChildProcess viewer({VELMORA_VIEWER_PATH}, environment);
-    std::string window;
-    ASSERT_TRUE(waitForFirstFrame(viewer, display_, deadline_, window));
+    ChildProcess& viewer = running_->process();
 
     const std::optional<long> held = addressSpaceKilobytes(viewer.pid());
     ASSERT_TRUE(held);
@@ -123,13 +121,10 @@ TEST_F(OutOfMemory, ARebuildThatDoesNotFitShowsASmallerMeshAndTheViewerGoesOn) {
     ASSERT_EQ(prlimit(viewer.pid(), RLIMIT_AS, &limit, nullptr), 0);
     RecordProperty("address_space_limit_mib", std::to_string(limitBytes >> 20));
 
-    std::vector<std::string> outOfView = repeated({"w"}, kStepsOutOfView);
-    outOfView.push_back("p");
-    ASSERT_NO_FATAL_FAILURE(typeAndSettle(viewer, window, outOfView));
+    ASSERT_NO_FATAL_FAILURE(typeAndSettle(repeated("w", kStepsOutOfView) + "p"));
     int reached = 10;
     while (readErrors(viewer.errors()).complaints.empty() && reached < kMostCountReached) {
-        ASSERT_NO_FATAL_FAILURE(
-            typeAndSettle(viewer, window, repeated({"m", "j"}, kStepsPerBatch)));
+        ASSERT_NO_FATAL_FAILURE(typeAndSettle(repeated("mj", kStepsPerBatch)));
         reached += kStepsPerBatch;
     }
     ASSERT_FALSE(readErrors(viewer.errors()).complaints.empty())
@@ -137,8 +132,8 @@ TEST_F(OutOfMemory, ARebuildThatDoesNotFitShowsASmallerMeshAndTheViewerGoesOn) {
     const std::size_t upTo = viewer.output().size();
 
     // Down to the floor, whatever the counts are now, then up to the start again.
-    ASSERT_NO_FATAL_FAILURE(typeAndSettle(viewer, window, repeated({"n", "h"}, reached)));
-    ASSERT_NO_FATAL_FAILURE(typeAndSettle(viewer, window, repeated({"m", "j"}, 8)));
+    ASSERT_NO_FATAL_FAILURE(typeAndSettle(repeated("nh", reached)));
+    ASSERT_NO_FATAL_FAILURE(typeAndSettle(repeated("mj", 8)));
     const std::vector<long> afterwards = printedTriangleCounts(viewer.output().substr(upTo));
     ExpectedViewer up;
     up.curves = up.evaluations = ExpectedViewer::kFloor;
@@ -173,7 +168,7 @@ TEST_F(OutOfMemory, ARebuildThatDoesNotFitShowsASmallerMeshAndTheViewerGoesOn) {
     RecordProperty("first_failure", std::to_string(failed.front().askedCurves) + " x " +
                                         std::to_string(failed.front().askedEvaluations));
 
-    typeKeys(display_, window, {keyName(kEscape)});
+    ASSERT_TRUE(running_->type(std::string(1, kEscape)));
     EXPECT_TRUE(endsNormally(viewer, deadline_));
 }
 

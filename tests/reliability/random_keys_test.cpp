@@ -99,11 +99,6 @@ class KeyWalk {
     int dwell_ = kDwell;
 };
 
-std::string rebuildMessages(long triangles) {
-    return "\nComputes/Recomputes patch triangles\nNumber of triangles: " +
-           std::to_string(triangles);
-}
-
 bool finite(Point3 p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
