@@ -1,11 +1,10 @@
 // One frame of the spinning patch in a real Mesa context, four ways: the patch's draw right
 // after a key press (rebuild and send) and with nothing changed (send the cached triangles);
-// OpenGL's own Bezier surface evaluator on the same grid; and the same cached triangles sent in
-// one glDrawArrays from client arrays, the least a frame of them can cost.
+// OpenGL's own Bezier surface evaluator on the same grid; and the same cached arrays handed
+// straight to one glDrawArrays, as the patch's draw does, without the patch around it: the least
+// a frame of them can cost.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
-
-#include <vector>
 
 #include "bench/offscreen_viewer.h"
 #include "bench/sizes.h"

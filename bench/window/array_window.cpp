@@ -5,7 +5,6 @@
 #include <GL/freeglut.h>
 
 #include <cstdlib>
-#include <vector>
 
 #include "viewer/allocator_settings.h"
 #include "viewer/callbacks.h"
