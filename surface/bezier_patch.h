@@ -42,7 +42,7 @@ class BezierPatch {
     // Any other axis changes nothing.
     void changeResolution(int axis, int delta);
     void toggleNormals();
-    // Rebuilds if stale, then sends the triangles between glBegin and glEnd. When the arrays for
+    // Rebuilds if stale, then sends the triangles in one glDrawArrays. When the arrays for
     // the counts asked for do not fit in memory, it builds a smaller mesh that does, takes on its
     // counts and says so on stderr; the normals stay as set. Only when not even the smallest
     // mesh fits does it throw std::bad_alloc, leaving the patch stale.
@@ -56,7 +56,9 @@ class BezierPatch {
     std::size_t triangleCount() const;
     // Nine floats a triangle, or null before the first rebuild.
     const float* triangles() const { return triangles_.get(); }
-    // Three floats a triangle, index-aligned with triangles(); kept while normals are off.
+    // Three floats a vertex, each triangle's normal once for each of its vertices, so
+    // index-aligned with triangles() as it was at the last rebuild with normals on; kept, unused,
+    // through rebuilds with normals off.
     const float* normals() const { return normals_.get(); }
 
   private:

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "viewer/allocator_settings.h"
 #include "viewer/callbacks.h"
 #include "viewer/scene.h"
 #include "viewer/scene_setup.h"
@@ -33,6 +34,7 @@ void printBanner() {
 
 int main(int argc, char** argv) {
     using namespace velmora;
+    applyAllocatorSettings();
     prepareStandardStreams();
     // The toolkit takes its own options; the program has none.
     glutInit(&argc, argv);
