@@ -18,6 +18,9 @@ constexpr unsigned long kFramesBetweenRebuilds = 250;
 // a rebuild that lost its arrays would lose about a megabyte each time.
 constexpr int kExcursion = 90;
 constexpr double kAllowedGrowth = 0.10;
+// Frames come about 60 a second by themselves, too slowly for this many; a key that only redraws
+// brings one at once, so batches of them drive the run.
+constexpr int kRedrawKeysPerBatch = 200;
 constexpr auto kStartTimeout = std::chrono::seconds(30);
 constexpr auto kRunTimeout = std::chrono::seconds(150);
 
@@ -59,6 +62,21 @@ class LongRun : public ::testing::Test {
                << viewer.errors();
     }
 
+    // Types keys that only redraw until the viewer has drawn `frame`.
+    ::testing::AssertionResult driveFramesTo(ChildProcess& viewer, const std::string& window,
+                                             unsigned long frame) {
+        const std::vector<std::string> redraws(kRedrawKeysPerBatch, "b");
+        auto reached = [&](const std::string& out) { return lastFrame(out) >= frame; };
+        while (!viewer.waitForOutput(reached, Clock::now() + std::chrono::milliseconds(20))) {
+            if (Clock::now() >= deadline_) {
+                return ::testing::AssertionFailure()
+                       << "stopped at frame " << lastFrame(viewer.output()) << viewer.errors();
+            }
+            typeKeys(display_, window, redraws);
+        }
+        return ::testing::AssertionSuccess();
+    }
+
     std::string display_;
     Clock::time_point deadline_ = Clock::now() + kRunTimeout;
 };
@@ -75,9 +93,7 @@ TEST_F(LongRun, MemoryStaysFlatOver20000Frames) {
     int excursions = 0;
     for (unsigned long next = kFramesBetweenRebuilds; next < kFrames;
          next = lastFrame(viewer.output()) + kFramesBetweenRebuilds) {
-        ASSERT_TRUE(
-            viewer.waitForOutput([&](auto& out) { return lastFrame(out) >= next; }, deadline_))
-            << "stopped at frame " << lastFrame(viewer.output()) << viewer.errors();
+        ASSERT_TRUE(driveFramesTo(viewer, window, next));
         ASSERT_TRUE(typeAndAwait(viewer, window, keys('p', 'm', 'j'), expected));
         ASSERT_TRUE(typeAndAwait(viewer, window, keys('p', 'n', 'h'), expected));
         ++excursions;
@@ -85,8 +101,7 @@ TEST_F(LongRun, MemoryStaysFlatOver20000Frames) {
         // comes after Mesa has set up its lit and its large frames once is the baseline.
         if (!baseline) baseline = residentKilobytes(viewer.pid());
     }
-    ASSERT_TRUE(
-        viewer.waitForOutput([&](auto& out) { return lastFrame(out) >= kFrames; }, deadline_));
+    ASSERT_TRUE(driveFramesTo(viewer, window, kFrames));
     const std::optional<long> end = residentKilobytes(viewer.pid());
     ASSERT_TRUE(baseline && end);
     EXPECT_LE(*end, *baseline * (1 + kAllowedGrowth))
