@@ -11,7 +11,7 @@ enum class ConsoleStream { Output, Errors };
 // The program's console: whole messages written in order to two descriptors, by a thread of its
 // own, so that a reader that stops reading (a paused pager, a stopped terminal) never holds up
 // the caller for more than a moment. While the writer keeps up, each message is written before
-// write returns, so it falls in order among anything else written to the same descriptors.
+// print returns, so it falls in order among anything else written to the same descriptors.
 // Messages that find the queue full are dropped whole, and one line on the error descriptor
 // says how many once the reader takes output again. A reader that has gone away (EPIPE) loses
 // its messages silently; any other failure (a full disk, a file-size limit, EIO) is said once,
@@ -40,11 +40,9 @@ class Console {
     // Whether a message was lost to a failure other than a reader that has gone away.
     bool outputLost() const;
 
-    struct State;
-
   private:
-    bool startWriter();
-
+    struct State;
+    // Shared with the writer, which may outlive the console when it is stuck at exit.
     std::shared_ptr<State> state_;
 };
 

@@ -69,7 +69,8 @@ void onDisplay() {
 }
 
 void onFrameDue(int generation) {
-    // No window: it was closed, and the main loop ends after this pass.
+    // A timer from before the window's last change; or no window, closed, and the main loop
+    // ends after this pass.
     if (generation != frameLoop.generation || glutGetWindow() == 0) return;
     frameLoop.timerSet = false;
     if (!frameLoop.hidden) {

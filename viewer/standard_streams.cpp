@@ -1,12 +1,19 @@
 #include "viewer/standard_streams.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#endif
 
 namespace velmora {
+
+#ifdef _WIN32
+// The display's connection is no descriptor there, and neither signal exists.
+void guardStandardStreams() {}
+#else
 
 namespace {
 
@@ -46,5 +53,6 @@ void guardStandardStreams() {
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
 }
+#endif
 
 }  // namespace velmora
