@@ -75,7 +75,7 @@ TEST_P(ClosedAtStart, IsOpenedOnDevNullAndTheWindowDraws) {
 // Where /dev/null cannot be opened, a pipe whose other end is closed takes the descriptor, so
 // that the display's connection still cannot.
 TEST_P(ClosedAtStart, IsTakenByADeadEndPipeWhereDevNullCannotBeOpened) {
-    expectDrawsWithTheDescriptorAs(GetParam(), {{"LD_PRELOAD", VELMORA_NO_DEV_NULL_PROBE}},
+    expectDrawsWithTheDescriptorAs(GetParam(), {{"LD_PRELOAD", VELMORA_NO_DEV_NULL_PROBE_PRELOAD}},
                                    "pipe:");
 }
 
