@@ -117,11 +117,11 @@ struct RedirectedViewer {
     if (!display) return ::testing::AssertionFailure() << kNoTestDisplayMessage;
     v.x = std::make_unique<TestDisplay>(*display);
     if (!v.x->isOpen()) return ::testing::AssertionFailure() << "cannot open " << *display;
-    const std::string file =
+    v.file =
         (std::filesystem::temp_directory_path() / ("velmora-console-" + std::to_string(getpid())))
             .string();
     v.process = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"sh", "-c", script, VELMORA_VIEWER_PATH, file},
+        std::vector<std::string>{"sh", "-c", script, VELMORA_VIEWER_PATH, v.file},
         viewerEnvironment(display));
     const std::optional<Window> found = v.x->waitForWindow(kWindowTitle, kTimeout);
     if (!found) return ::testing::AssertionFailure() << "no window\n" << v.process->errors();
@@ -196,7 +196,7 @@ class StalledReader : public ::testing::Test {
         for (const char byte = '.'; write(ends_[1], &byte, 1) == 1;) {
         }
     }
-    // What the viewer wrote, without the filler, read until `done` holds or the time is up.
+    // What the viewer wrote, without the filler, read while `more` holds and time is left.
     std::string readWhile(const std::function<bool(const std::string&)>& more) {
         std::string read;
         char buffer[4096];
@@ -286,8 +286,9 @@ INSTANTIATE_TEST_SUITE_P(
     Devices, UnwritableOutput,
     ::testing::Values(LostOutput{"FullDevice", "exec \"$0\" >/dev/full",
                                  "\nCannot write to standard output: No space left on device"},
-                      // 1 kB: the banner fits, the rebuilds that follow do not. The limit's signal,
-                      // SIGXFSZ, would end the program with a core dump were it not ignored.
+                      // One block, 512 bytes or 1 kB as the shell counts them: the banner and the
+                      // rebuilds' messages pass it. The limit's signal, SIGXFSZ, would end the
+                      // program with a core dump were it not ignored.
                       LostOutput{"FileSizeLimit", "ulimit -f 1 && exec \"$0\" >\"$1\"",
                                  "\nCannot write to standard output: File too large"}),
     [](const auto& info) { return info.param.name; });
