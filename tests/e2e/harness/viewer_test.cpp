@@ -50,7 +50,7 @@ std::string ViewerTest::viewerState() {
 void ViewerTest::pressAndWaitForFrames(KeySym key) {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(window_->pressKey(key)) << "no key for keysym " << key;
-    ASSERT_TRUE(window_->waitForNewFrames(3, kTimeout)) << "no new frames; " << viewerState();
+    ASSERT_TRUE(waitForFramesBroughtByKeys(3)) << "no new frames; " << viewerState();
 }
 
 std::string ViewerTest::pressAndWaitForOutput(KeySym key, const std::string& text) {
@@ -88,10 +88,20 @@ Image ViewerTest::grab() {
     return image ? std::move(*image) : Image{};
 }
 
+bool ViewerTest::waitForFramesBroughtByKeys(int count) {
+    constexpr KeySym kRedrawOnly = 'b';
+    for (int frame = 0; frame < count; ++frame) {
+        if (!window_->pressKey(kRedrawOnly) || !window_->waitForNewFrames(1, kTimeout)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::vector<Image> ViewerTest::takePictures(int count, int framesApart) {
     std::vector<Image> pictures;
     for (int i = 0; i < count && !HasFatalFailure(); ++i) {
-        if (i > 0 && !window_->waitForNewFrames(framesApart, kTimeout)) {
+        if (i > 0 && !waitForFramesBroughtByKeys(framesApart)) {
             [&] { FAIL() << "no new frames; " << viewerState(); }();
             break;
         }

@@ -56,6 +56,10 @@ class ViewerTest : public ::testing::Test {
     std::vector<Image> takePictures(int count, int framesApart);
 
   private:
+    // Waits for `count` new frames. They come about 60 a second by themselves; a key that only
+    // redraws brings one at once, so each is asked for with one.
+    bool waitForFramesBroughtByKeys(int count);
+
     // For failure messages: whether the viewer still runs, and what it wrote to stderr.
     std::string viewerState();
 
