@@ -37,19 +37,20 @@ void PrintTo(const ClosedDescriptor& closed, std::ostream* out) {
 class ClosedAtStart : public ::testing::TestWithParam<ClosedDescriptor> {};
 
 // Starts the viewer with the descriptor closed, sees its window draw, and tells what the
-// descriptor is in it; Esc then ends it with status 0.
-void expectDrawsWithTheDescriptorAs(const ClosedDescriptor& closed, EnvironmentChanges environment,
+// descriptor is in it; Esc then ends it with status 0. `preload` goes to the viewer alone, not to
+// the shell that starts it, which a probe built with the sanitizers could not be loaded into.
+void expectDrawsWithTheDescriptorAs(const ClosedDescriptor& closed, const std::string& preload,
                                     const std::string& expectedTarget) {
     const std::optional<std::string> display = testDisplayName();
     ASSERT_TRUE(display) << kNoTestDisplayMessage;
     TestDisplay x(*display);
     ASSERT_TRUE(x.isOpen());
-    environment.merge(viewerEnvironment(display));
     // The shell replaces itself by the viewer, which so runs as the child, with the descriptor
     // closed.
     ChildProcess viewer(
-        {"sh", "-c", std::string("exec \"$0\" ") + closed.redirection, VELMORA_VIEWER_PATH},
-        environment);
+        {"sh", "-c", std::string("LD_PRELOAD=\"$1\" exec \"$0\" ") + closed.redirection,
+         VELMORA_VIEWER_PATH, preload},
+        viewerEnvironment(display));
 
     const std::optional<Window> found = x.waitForWindow(kWindowTitle, kTimeout);
     ASSERT_TRUE(found) << "no window; the viewer wrote:\n" << viewer.errors();
@@ -69,14 +70,13 @@ void expectDrawsWithTheDescriptorAs(const ClosedDescriptor& closed, EnvironmentC
 }
 
 TEST_P(ClosedAtStart, IsOpenedOnDevNullAndTheWindowDraws) {
-    expectDrawsWithTheDescriptorAs(GetParam(), {}, "/dev/null");
+    expectDrawsWithTheDescriptorAs(GetParam(), "", "/dev/null");
 }
 
 // Where /dev/null cannot be opened, a pipe whose other end is closed takes the descriptor, so
 // that the display's connection still cannot.
 TEST_P(ClosedAtStart, IsTakenByADeadEndPipeWhereDevNullCannotBeOpened) {
-    expectDrawsWithTheDescriptorAs(GetParam(), {{"LD_PRELOAD", VELMORA_NO_DEV_NULL_PROBE_PRELOAD}},
-                                   "pipe:");
+    expectDrawsWithTheDescriptorAs(GetParam(), VELMORA_NO_DEV_NULL_PROBE_PRELOAD, "pipe:");
 }
 
 INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedAtStart,
