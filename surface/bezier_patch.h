@@ -8,10 +8,18 @@
 
 namespace velmora {
 
+// The two sampling counts go by one pair of names. In the code: the curves, curveCount (N), the
+// cross curves, one at each of N values of u down the column curves; and the evaluations,
+// evaluationsPerCurve (M), the points evaluated on each cross curve, at M values of v along it.
+// For users (the README, the manual page): cross curves and evaluations per curve, as the
+// banner's "number of curves" and "number of evaluations" mean them, N and M for short. Both
+// count samples: the patch is sampled at N x M points, as the console's out-of-memory line says,
+// and kMinSamples and kMaxSamples bound each count.
+
 // Which sampling count changeResolution steps. Plain enum, so it converts to the int it takes.
 enum ResolutionAxis : int {
-    Curves = 1,       // curveCount: cross curves, samples along u
-    Evaluations = 2,  // evaluationsPerCurve: evaluations on each cross curve, along v
+    Curves = 1,       // curveCount
+    Evaluations = 2,  // evaluationsPerCurve
 };
 
 // A bicubic Bezier patch from a 4 x 4 control grid (element 4 * row + column), tessellated lazily
@@ -34,7 +42,7 @@ class BezierPatch {
     // Any other axis changes nothing.
     void changeResolution(int axis, int delta);
     void toggleNormals();
-    // Rebuilds if stale, then sends the triangles between glBegin and glEnd. When the arrays for
+    // Rebuilds if stale, then sends the triangles in one glDrawArrays. When the arrays for
     // the counts asked for do not fit in memory, it builds a smaller mesh that does, takes on its
     // counts and says so on stderr; the normals stay as set. Only when not even the smallest
     // mesh fits does it throw std::bad_alloc, leaving the patch stale.
@@ -48,7 +56,9 @@ class BezierPatch {
     std::size_t triangleCount() const;
     // Nine floats a triangle, or null before the first rebuild.
     const float* triangles() const { return triangles_.get(); }
-    // Three floats a triangle, index-aligned with triangles(); kept while normals are off.
+    // Three floats a vertex, each triangle's normal once for each of its vertices, so
+    // index-aligned with triangles() as it was at the last rebuild with normals on; kept, unused,
+    // through rebuilds with normals off.
     const float* normals() const { return normals_.get(); }
 
   private:

@@ -6,9 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "surface/tessellation.h"
+#include "tests/support/column_curves.h"
 #include "tests/support/instruction_set_name.h"
 #include "viewer/scene.h"
 
@@ -24,6 +27,20 @@ std::uint64_t digestOf(const float* values, std::size_t count) {
         hash *= 0x100000001b3u;
     }
     return hash;
+}
+
+// The normals held once for each vertex, one a triangle, as the digests were taken; empty if any
+// triangle's vertices carry different normals.
+std::vector<float> oneNormalPerTriangle(const float* vertexNormals, std::size_t triangles) {
+    std::vector<float> normals;
+    for (std::size_t k = 0; k < triangles; ++k) {
+        const float* first = vertexNormals + 9 * k;
+        for (int corner = 1; corner < 3; ++corner) {
+            if (std::memcmp(first, first + 3 * corner, 3 * sizeof(float)) != 0) return {};
+        }
+        normals.insert(normals.end(), first, first + 3);
+    }
+    return normals;
 }
 
 std::string hex(std::uint64_t value) {
@@ -53,28 +70,26 @@ class MeshDigests : public ::testing::TestWithParam<InstructionSet> {};
 
 TEST_P(MeshDigests, AreTheRecordedOnesLitAndUnlit) {
     if (!isAvailable(GetParam())) GTEST_SKIP() << "this processor lacks the instruction set";
-    BezierCurve columns[4];
-    for (int c = 0; c < 4; ++c) {
-        columns[c].setPoints(defaultGrid[c], defaultGrid[c + 4], defaultGrid[c + 8],
-                             defaultGrid[c + 12]);
-    }
+    const testing::ColumnCurves columns(defaultGrid);
     for (const MeshDigest& expected : kDigests) {
         const std::uint32_t n = expected.curveCount, m = expected.evaluationsPerCurve;
         SCOPED_TRACE("N = " + std::to_string(n) + ", M = " + std::to_string(m));
         const std::size_t triangles = triangleCountFor(n, m);
 
-        const Tessellation unlit = tessellate(columns, n, m, false, GetParam());
+        const Tessellation unlit = tessellate(columns.curves, n, m, false, GetParam());
         ASSERT_NE(unlit.triangles, nullptr);
         EXPECT_EQ(hex(digestOf(unlit.triangles.get(), 9 * triangles)), hex(expected.triangles))
             << "unlit triangles";
         EXPECT_EQ(unlit.normals, nullptr);
 
-        const Tessellation lit = tessellate(columns, n, m, true, GetParam());
+        const Tessellation lit = tessellate(columns.curves, n, m, true, GetParam());
         ASSERT_NE(lit.triangles, nullptr);
         ASSERT_NE(lit.normals, nullptr);
         EXPECT_EQ(hex(digestOf(lit.triangles.get(), 9 * triangles)), hex(expected.triangles))
             << "lit triangles";
-        EXPECT_EQ(hex(digestOf(lit.normals.get(), 3 * triangles)), hex(expected.normals))
+        const std::vector<float> normals = oneNormalPerTriangle(lit.normals.get(), triangles);
+        ASSERT_EQ(normals.size(), 3 * triangles) << "a triangle's vertices carry different normals";
+        EXPECT_EQ(hex(digestOf(normals.data(), normals.size())), hex(expected.normals))
             << "normals";
     }
 }

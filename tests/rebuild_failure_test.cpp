@@ -13,6 +13,8 @@
 #include "surface/bezier_patch.h"
 #include "surface/tessellation.h"
 #include "tests/support/allocation_counter.h"
+#include "tests/support/column_curves.h"
+#include "tests/support/console.h"
 #include "tests/support/gl_recorder.h"
 #include "tests/support/thread_refusal.h"
 #include "viewer/scene.h"
@@ -21,8 +23,10 @@ namespace velmora {
 namespace {
 
 using testing::AllocationLimit;
-using testing::GlCall;
 using testing::recordedGlCalls;
+using testing::SentVertex;
+using testing::Submission;
+using testing::submissionsIn;
 
 struct Counts {
     std::uint32_t curves, evaluations;
@@ -37,8 +41,7 @@ constexpr long trianglesOf(Counts counts) {
 }
 
 std::string rebuildMessages(Counts counts) {
-    return "\nComputes/Recomputes patch triangles\nNumber of triangles: " +
-           std::to_string(trianglesOf(counts));
+    return testing::rebuildMessages(trianglesOf(counts));
 }
 
 // What an action wrote to standard output and to standard error.
@@ -84,7 +87,8 @@ struct ReferencePatch {
 };
 
 // The patch holds a whole mesh for its counts, equal to the bit to one built with memory to
-// spare, and a draw sends all of it: a normal before each triangle exactly when normals are on.
+// spare, and a draw sends all of it: each vertex with its triangle's normal exactly when normals
+// are on.
 ::testing::AssertionResult holdsAndSendsWholeMesh(BezierPatch& patch) {
     const Counts counts{patch.curveCount(), patch.evaluationsPerCurve()};
     const bool withNormals = patch.normalsEnabled();
@@ -96,42 +100,36 @@ struct ReferencePatch {
     if (!sameFloats(patch.triangles(), reference.patch.triangles(), 9 * triangles)) {
         return ::testing::AssertionFailure() << "the triangles differ from a normal build";
     }
-    if (withNormals && !sameFloats(patch.normals(), reference.patch.normals(), 3 * triangles)) {
+    if (withNormals && !sameFloats(patch.normals(), reference.patch.normals(), 9 * triangles)) {
         return ::testing::AssertionFailure() << "the normals differ from a normal build";
     }
 
     recordedGlCalls().clear();
     patch.draw();
-    const std::vector<GlCall>& calls = recordedGlCalls();
-    const std::size_t perTriangle = withNormals ? 4 : 3;
-    if (calls.size() != 3 + perTriangle * triangles) {
+    const std::vector<Submission> sent = submissionsIn(recordedGlCalls());
+    if (sent.size() != 1 || sent[0].vertices.size() != 3 * triangles) {
         return ::testing::AssertionFailure()
-               << calls.size() << " GL calls for " << triangles << " triangles";
+               << "not one submission of " << triangles << " triangles";
     }
-    for (std::size_t k = 0; k < triangles; ++k) {
-        const GlCall* call = &calls[2 + perTriangle * k];
-        if (withNormals) {
-            if (call->kind != GlCall::Kind::Normal ||
-                !sameFloats(call->value, patch.normals() + 3 * k, 3)) {
-                return ::testing::AssertionFailure() << "normal " << k << " not sent as held";
-            }
-            ++call;
+    for (std::size_t i = 0; i < sent[0].vertices.size(); ++i) {
+        const SentVertex& vertex = sent[0].vertices[i];
+        if (!sameFloats(&vertex.position.x, patch.triangles() + 3 * i, 3)) {
+            return ::testing::AssertionFailure() << "vertex " << i << " not sent as held";
         }
-        for (int corner = 0; corner < 3; ++corner, ++call) {
-            if (call->kind != GlCall::Kind::Vertex ||
-                !sameFloats(call->value, patch.triangles() + 9 * k + 3 * corner, 3)) {
-                return ::testing::AssertionFailure() << "triangle " << k << " not sent as held";
-            }
+        if (vertex.normal.has_value() != withNormals ||
+            (withNormals && !sameFloats(&vertex.normal->x, patch.normals() + 3 * i, 3))) {
+            return ::testing::AssertionFailure() << "normal of vertex " << i << " not sent as held";
         }
     }
     return ::testing::AssertionSuccess();
 }
 
 // The recorder allocates as it records; made room for beforehand, it allocates nothing under a
-// limit, so that every allocation the limit refuses is the patch's own.
+// limit, so that every allocation the limit refuses is the patch's own: at most a normal and a
+// vertex for each of three vertices a triangle, and the calls around them.
 void reserveGlCallsFor(Counts counts) {
     recordedGlCalls().clear();
-    recordedGlCalls().reserve(3 + 4 * static_cast<std::size_t>(trianglesOf(counts)));
+    recordedGlCalls().reserve(3 + 6 * static_cast<std::size_t>(trianglesOf(counts)));
 }
 
 // A rebuild asked for under an allocation limit that the arrays of the asked counts exceed.
@@ -183,8 +181,9 @@ TEST_P(RebuildOutOfMemory, ShowsAWholeSmallerMeshAndSaysSo) {
     EXPECT_EQ(patch.curveCount(), rebuild.shown.curves);
     EXPECT_EQ(patch.evaluationsPerCurve(), rebuild.shown.evaluations);
     EXPECT_EQ(patch.normalsEnabled(), rebuild.askedWithNormals) << "the setting is the user's";
-    const std::vector<GlCall> sent = recordedGlCalls();
-    EXPECT_EQ(sent.size(), 3 + (rebuild.askedWithNormals ? 4 : 3) * trianglesOf(rebuild.shown));
+    const std::vector<Submission> sent = submissionsIn(recordedGlCalls());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].vertices.size(), 3u * trianglesOf(rebuild.shown));
     EXPECT_TRUE(holdsAndSendsWholeMesh(patch));
 
     // With memory back, the next step goes on from the counts shown, as if they had been asked.
@@ -196,7 +195,7 @@ TEST_P(RebuildOutOfMemory, ShowsAWholeSmallerMeshAndSaysSo) {
     EXPECT_TRUE(holdsAndSendsWholeMesh(patch));
 }
 
-// Bytes of the triangle array for these counts: 36 a triangle; normals add 12.
+// Bytes of the triangle array for these counts: 36 a triangle; normals take as many again.
 constexpr std::size_t arrayBytes(Counts counts) {
     return 36 * 2 * std::size_t{counts.curves - 1} * (counts.evaluations - 1);
 }
@@ -212,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                       true,
                       arrayBytes({40, 40}),
                       {40, 40},
-                      "\nNot enough memory for 60 x 60 samples with normals (about 0.3 MB); "
+                      "\nNot enough memory for 60 x 60 samples with normals (about 0.5 MB); "
                       "showing 40 x 40 instead"},
         // The last mesh had no normals, so at its counts the arrays with normals need more
         // again: the counts come down to half, and the normals stay on with the lighting.
@@ -223,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                       true,
                       arrayBytes({63, 63}),
                       {32, 32},
-                      "\nNot enough memory for 64 x 64 samples with normals (about 0.4 MB); "
+                      "\nNot enough memory for 64 x 64 samples with normals (about 0.6 MB); "
                       "showing 32 x 32 instead"},
         // With no mesh before, the counts are halved until one fits.
         FailedRebuild{"FirstRebuildHalvesUntilAMeshFits",
@@ -261,7 +260,7 @@ TEST(RebuildOutOfMemoryEverywhere, ThrowsAndLeavesThePatchStaleUntilMemoryIsBack
         }
     });
     EXPECT_TRUE(threw) << "not even 2 x 2 samples fit, so there is nothing to show";
-    EXPECT_EQ(console.out, "\nComputes/Recomputes patch triangles");
+    EXPECT_EQ(console.out, testing::kRebuildStartMessage);
     EXPECT_EQ(console.err, "");
     EXPECT_TRUE(patch.needsRebuild());
     EXPECT_EQ(patch.triangles(), nullptr);
@@ -284,19 +283,15 @@ class RefusedThread : public ::testing::Test {
 };
 
 TEST_F(RefusedThread, TessellationGivesTheSameBitsOnOneThread) {
-    BezierCurve columnCurves[4];
-    for (int c = 0; c < 4; ++c) {
-        columnCurves[c].setPoints(defaultGrid[c], defaultGrid[c + 4], defaultGrid[c + 8],
-                                  defaultGrid[c + 12]);
-    }
+    const testing::ColumnCurves columns(defaultGrid);
     const std::size_t triangles = trianglesOf(kTwoThreadCounts);
     for (InstructionSet instructions : {InstructionSet::Baseline, fastestInstructionSet()}) {
         const Tessellation twoThreads =
-            tessellate(columnCurves, kTwoThreadCounts.curves, kTwoThreadCounts.evaluations, true,
+            tessellate(columns.curves, kTwoThreadCounts.curves, kTwoThreadCounts.evaluations, true,
                        instructions);
         const std::size_t refusedBefore = testing::refusedThreadCount();
         testing::refuseNewThreads(true);
-        const Tessellation oneThread = tessellate(columnCurves, kTwoThreadCounts.curves,
+        const Tessellation oneThread = tessellate(columns.curves, kTwoThreadCounts.curves,
                                                   kTwoThreadCounts.evaluations, true, instructions);
         testing::refuseNewThreads(false);
         EXPECT_GT(testing::refusedThreadCount(), refusedBefore) << "no thread was asked for";

@@ -1,6 +1,7 @@
 #include <GL/freeglut.h>
 
 #include "surface/console.h"
+#include "viewer/allocator_settings.h"
 #include "viewer/callbacks.h"
 #include "viewer/display_sync.h"
 #include "viewer/scene.h"
@@ -34,6 +35,7 @@ void printBanner() {
 
 int main(int argc, char** argv) {
     using namespace velmora;
+    applyAllocatorSettings();
     guardStandardStreams();
     // The toolkit takes its own options; the program has none.
     glutInit(&argc, argv);

@@ -7,23 +7,20 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "tests/e2e/harness/viewer_test.h"
-#include "tests/reliability/viewer_driver.h"
+#include "tests/support/console.h"
 
 namespace velmora::testing {
 namespace {
 
 using e2e::kTimeout;
-using e2e::TestDisplay;
-using e2e::ViewerWindow;
 
 struct ClosedDescriptor {
     int fd;
@@ -36,47 +33,43 @@ void PrintTo(const ClosedDescriptor& closed, std::ostream* out) {
 
 class ClosedAtStart : public ::testing::TestWithParam<ClosedDescriptor> {};
 
-// Starts the viewer with the descriptor closed, sees its window draw, and tells what the
-// descriptor is in it; Esc then ends it with status 0. `preload` goes to the viewer alone, not to
-// the shell that starts it, which a probe built with the sanitizers could not be loaded into.
-void expectDrawsWithTheDescriptorAs(const ClosedDescriptor& closed, const std::string& preload,
+// Starts the viewer with the descriptor closed and the probes given preloaded, sees its window
+// draw, and tells what the descriptor is in it; Esc then ends it with status 0.
+void expectDrawsWithTheDescriptorAs(const ClosedDescriptor& closed,
+                                    const std::vector<std::string>& probes,
                                     const std::string& expectedTarget) {
-    const std::optional<std::string> display = testDisplayName();
-    ASSERT_TRUE(display) << kNoTestDisplayMessage;
-    TestDisplay x(*display);
-    ASSERT_TRUE(x.isOpen());
-    // The shell replaces itself by the viewer, which so runs as the child, with the descriptor
-    // closed.
-    ChildProcess viewer(
-        {"sh", "-c", std::string("LD_PRELOAD=\"$1\" exec \"$0\" ") + closed.redirection,
-         VELMORA_VIEWER_PATH, preload},
-        viewerEnvironment(display));
-
-    const std::optional<Window> found = x.waitForWindow(kWindowTitle, kTimeout);
-    ASSERT_TRUE(found) << "no window; the viewer wrote:\n" << viewer.errors();
-    const ViewerWindow window(x.get(), *found);
-    ASSERT_TRUE(window.waitForNewFrames(3, kTimeout)) << "the window shows no frames";
-    const std::optional<e2e::Image> picture = window.grab();
+    // The shell replaces itself by the viewer, its path as $0, which so runs as the child, with
+    // the descriptor closed. The probes are preloaded into the viewer alone, not into the shell,
+    // which a probe built with the sanitizers could not be loaded into.
+    EnvironmentChanges preload = preloading(probes);
+    e2e::ViewerLaunch launch;
+    launch.runner = {"sh", "-c",
+                     std::string("LD_PRELOAD=\"$1\" exec \"$0\" ") + closed.redirection};
+    launch.arguments = {probes.empty() ? "" : *preload["LD_PRELOAD"]};
+    launch.environment = {{"LD_LIBRARY_PATH", preload["LD_LIBRARY_PATH"]}};
+    e2e::RunningViewer running(launch);
+    ASSERT_TRUE(running.start());
+    const std::optional<e2e::Image> picture = running.window().grab();
     ASSERT_TRUE(picture);
     EXPECT_GT(e2e::measure(*picture).litCount, 0u) << "the window is black";
 
     const std::filesystem::path descriptor =
-        "/proc/" + std::to_string(viewer.pid()) + "/fd/" + std::to_string(closed.fd);
+        "/proc/" + std::to_string(running.process().pid()) + "/fd/" + std::to_string(closed.fd);
     EXPECT_EQ(std::filesystem::read_symlink(descriptor).string().substr(0, expectedTarget.size()),
               expectedTarget);
 
-    ASSERT_TRUE(window.pressKey(XK_Escape));
-    EXPECT_TRUE(endsNormally(viewer, Clock::now() + kTimeout, closed.fd != STDOUT_FILENO));
+    ASSERT_TRUE(running.window().pressKey(XK_Escape));
+    EXPECT_TRUE(running.endsNormally(closed.fd != STDOUT_FILENO));
 }
 
 TEST_P(ClosedAtStart, IsOpenedOnDevNullAndTheWindowDraws) {
-    expectDrawsWithTheDescriptorAs(GetParam(), "", "/dev/null");
+    expectDrawsWithTheDescriptorAs(GetParam(), {}, "/dev/null");
 }
 
 // Where /dev/null cannot be opened, a pipe whose other end is closed takes the descriptor, so
 // that the display's connection still cannot.
 TEST_P(ClosedAtStart, IsTakenByADeadEndPipeWhereDevNullCannotBeOpened) {
-    expectDrawsWithTheDescriptorAs(GetParam(), VELMORA_NO_DEV_NULL_PROBE_PRELOAD, "pipe:");
+    expectDrawsWithTheDescriptorAs(GetParam(), {VELMORA_NO_DEV_NULL_PROBE}, "pipe:");
 }
 
 INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedAtStart,
@@ -94,43 +87,36 @@ TEST_F(GoneConsoleReader, LeavesTheViewerDrawingAndAnsweringKeys) {
         pressAndWaitForFrames(key);
     }
     ASSERT_TRUE(window().pressKey(XK_Escape));
-    EXPECT_TRUE(endsNormally(viewer(), Clock::now() + kTimeout, false));
+    EXPECT_TRUE(running().endsNormally(false));
     EXPECT_EQ(viewer().errors(), "");
 }
 
 // The viewer started by the shell's `script`, in which it is "$0" and a file of the test's "$1",
 // with its window found and drawing.
-struct RedirectedViewer {
-    std::unique_ptr<ChildProcess> process;
-    std::unique_ptr<TestDisplay> x;
-    std::unique_ptr<ViewerWindow> window;
-    std::string file;
-
+class RedirectedViewer {
+  public:
+    ::testing::AssertionResult start(const std::string& script) {
+        file_ = (std::filesystem::temp_directory_path() /
+                 ("velmora-console-" + std::to_string(getpid())))
+                    .string();
+        e2e::ViewerLaunch launch;
+        launch.runner = {"sh", "-c", script};
+        launch.arguments = {file_};
+        running_ = std::make_unique<e2e::RunningViewer>(launch);
+        return running_->start();
+    }
     ~RedirectedViewer() {
-        process.reset();
-        if (!file.empty()) std::filesystem::remove(file);
+        running_.reset();
+        if (!file_.empty()) std::filesystem::remove(file_);
     }
-};
 
-::testing::AssertionResult startRedirected(const std::string& script, RedirectedViewer& v) {
-    const std::optional<std::string> display = testDisplayName();
-    if (!display) return ::testing::AssertionFailure() << kNoTestDisplayMessage;
-    v.x = std::make_unique<TestDisplay>(*display);
-    if (!v.x->isOpen()) return ::testing::AssertionFailure() << "cannot open " << *display;
-    v.file =
-        (std::filesystem::temp_directory_path() / ("velmora-console-" + std::to_string(getpid())))
-            .string();
-    v.process = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"sh", "-c", script, VELMORA_VIEWER_PATH, v.file},
-        viewerEnvironment(display));
-    const std::optional<Window> found = v.x->waitForWindow(kWindowTitle, kTimeout);
-    if (!found) return ::testing::AssertionFailure() << "no window\n" << v.process->errors();
-    v.window = std::make_unique<ViewerWindow>(v.x->get(), *found);
-    if (!v.window->waitForNewFrames(3, kTimeout)) {
-        return ::testing::AssertionFailure() << "the window shows no frames";
-    }
-    return ::testing::AssertionSuccess();
-}
+    ChildProcess& process() { return running_->process(); }
+    e2e::ViewerWindow& window() { return running_->window(); }
+
+  private:
+    std::unique_ptr<e2e::RunningViewer> running_;
+    std::string file_;
+};
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
     std::size_t count = 0;
@@ -157,18 +143,18 @@ class UnwritableOutput : public ::testing::TestWithParam<LostOutput> {};
 TEST_P(UnwritableOutput, IsSaidOnceAndEndsWithStatusOne) {
     const LostOutput& lost = GetParam();
     RedirectedViewer v;
-    ASSERT_TRUE(startRedirected(lost.script, v));
+    ASSERT_TRUE(v.start(lost.script));
     for (int i = 0; i < 8; ++i) {
-        ASSERT_TRUE(v.window->pressKey(i % 2 == 0 ? 'm' : 'j'));
-        ASSERT_TRUE(v.window->waitForNewFrames(3, kTimeout)) << "no frames after a key";
+        ASSERT_TRUE(v.window().pressKey(i % 2 == 0 ? 'm' : 'j'));
+        ASSERT_TRUE(v.window().waitForNewFrames(3, kTimeout)) << "no frames after a key";
     }
-    ASSERT_TRUE(v.window->pressKey(XK_Escape));
-    const std::optional<ExitStatus> status = v.process->waitForExit(Clock::now() + kTimeout);
+    ASSERT_TRUE(v.window().pressKey(XK_Escape));
+    const std::optional<ExitStatus> status = v.process().waitForExit(Clock::now() + kTimeout);
     ASSERT_TRUE(status) << "the viewer is still running";
     EXPECT_TRUE(status->exited && status->code == 1) << describe(*status);
-    EXPECT_EQ(occurrences(v.process->errors(), "\nCannot write to standard output: "), 1u)
-        << v.process->errors();
-    EXPECT_NE(v.process->errors().find(lost.line), std::string::npos) << v.process->errors();
+    EXPECT_EQ(occurrences(v.process().errors(), "\nCannot write to standard output: "), 1u)
+        << v.process().errors();
+    EXPECT_NE(v.process().errors().find(lost.line), std::string::npos) << v.process().errors();
 }
 
 // A reader that stays but does not read: its pipe is filled at once, so that the viewer's next
@@ -177,7 +163,7 @@ class StalledReader : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(pipe(ends_), 0);
-        ASSERT_TRUE(startRedirected("exec \"$0\" >&" + std::to_string(ends_[1]), viewer_));
+        ASSERT_TRUE(viewer_.start("exec \"$0\" >&" + std::to_string(ends_[1])));
         // The viewer has its own copy; the test keeps one only to fill the pipe.
         fcntl(ends_[0], F_SETFL, O_NONBLOCK);
         fcntl(ends_[1], F_SETFL, O_NONBLOCK);
@@ -216,8 +202,8 @@ class StalledReader : public ::testing::Test {
     // Rebuilds, each with its two messages: a key, and frames until it has been drawn.
     void rebuild(int times) {
         for (int i = 0; i < times; ++i) {
-            ASSERT_TRUE(viewer_.window->pressKey(i % 2 == 0 ? 'm' : 'n'));
-            ASSERT_TRUE(viewer_.window->waitForNewFrames(3, kTimeout))
+            ASSERT_TRUE(viewer_.window().pressKey(i % 2 == 0 ? 'm' : 'n'));
+            ASSERT_TRUE(viewer_.window().waitForNewFrames(3, kTimeout))
                 << "the window stopped drawing after " << i << " keys";
         }
     }
@@ -233,16 +219,16 @@ TEST_F(StalledReader, LeavesTheViewerDrawingDropsWholeMessagesAndCountsThemOnceI
     fillPipe();
     constexpr int kRebuilds = 80;  // 160 messages, well over the queue's 64
     rebuild(kRebuilds);
-    EXPECT_EQ(viewer_.process->errors(), "") << "nothing said while the reader does not read";
+    EXPECT_EQ(viewer_.process().errors(), "") << "nothing said while the reader does not read";
 
     const std::string dropLine = " console messages dropped: the reader did not keep up";
     auto notYetCounted = [&](const std::string&) {
-        return viewer_.process->errors().find(dropLine) == std::string::npos;
+        return viewer_.process().errors().find(dropLine) == std::string::npos;
     };
     // The count comes after the messages the queue held, so one more read takes all of them.
     std::string resumed = readWhile(notYetCounted);
     resumed += readWhile([](const std::string&) { return false; });
-    const std::string errors = viewer_.process->errors();
+    const std::string errors = viewer_.process().errors();
     ASSERT_EQ(occurrences(errors, dropLine), 1u) << errors;
     const long dropped = std::stol(errors.substr(errors.find('\n') + 1));
     RecordProperty("dropped", std::to_string(dropped));
@@ -261,8 +247,8 @@ TEST_F(StalledReader, LeavesTheViewerDrawingDropsWholeMessagesAndCountsThemOnceI
     EXPECT_LE(long(messages) + dropped, 2 * kRebuilds) << started << resumed;
     EXPECT_GE(long(messages) + dropped, 2 * kRebuilds * 9 / 10) << started << resumed;
 
-    ASSERT_TRUE(viewer_.window->pressKey(XK_Escape));
-    const std::optional<ExitStatus> status = viewer_.process->waitForExit(Clock::now() + kTimeout);
+    ASSERT_TRUE(viewer_.window().pressKey(XK_Escape));
+    const std::optional<ExitStatus> status = viewer_.process().waitForExit(Clock::now() + kTimeout);
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited && status->code == 0) << describe(*status);
 }
@@ -272,8 +258,8 @@ TEST_F(StalledReader, DoesNotHoldUpEsc) {
     fillPipe();
     rebuild(4);
     const auto pressed = Clock::now();
-    ASSERT_TRUE(viewer_.window->pressKey(XK_Escape));
-    const std::optional<ExitStatus> status = viewer_.process->waitForExit(pressed + kTimeout);
+    ASSERT_TRUE(viewer_.window().pressKey(XK_Escape));
+    const std::optional<ExitStatus> status = viewer_.process().waitForExit(pressed + kTimeout);
     ASSERT_TRUE(status) << "the viewer waits for its reader";
     const std::chrono::duration<double> took = Clock::now() - pressed;
     RecordProperty("seconds_to_end", std::to_string(took.count()));

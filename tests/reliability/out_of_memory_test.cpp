@@ -7,22 +7,24 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "tests/e2e/harness/running_viewer.h"
 #include "tests/reliability/key_model.h"
-#include "tests/reliability/viewer_driver.h"
-#include "tests/support/child_process.h"
+#include "tests/reliability/viewer_reports.h"
+#include "tests/support/console.h"
 
 namespace velmora::testing {
 namespace {
 
 // Room for growth beyond the address space the viewer holds after its first frame. With 40 MiB
-// a rebuild with normals fails at about 560 x 560 to 610 x 610 samples, whose arrays need 30 to
-// 36 MB. The renderer must not run short first: with the patch in view, or with the counts
-// raised a few at a time, it did, and then went on drawing but answered that lighting was off
-// while it was on. Out of view it keeps next to nothing of a frame, and steps of 50 leave it
-// room after the last rebuild that fits.
+// a rebuild with normals failed at 510 x 510 samples, whose arrays need 37 MB. The renderer must
+// not run short first: with the patch in view, or with the counts raised a few at a time, it did,
+// and then went on drawing but answered that lighting was off while it was on. Out of view it keeps
+// next to nothing of a frame, and steps of 50 leave it room after the last rebuild that fits.
 constexpr rlim_t kHeadroomBytes = rlim_t{40} << 20;
 // The patch moved down this far is out of the window.
 constexpr int kStepsOutOfView = 60;
@@ -41,11 +43,11 @@ std::optional<long> addressSpaceKilobytes(pid_t pid) {
     return std::nullopt;
 }
 
-std::vector<std::string> repeated(std::initializer_list<const char*> keys, int times) {
-    std::vector<std::string> names;
+std::string repeated(std::string_view keys, int times) {
+    std::string typed;
     for (int i = 0; i < times; ++i)
-        names.insert(names.end(), keys.begin(), keys.end());
-    return names;
+        typed += keys;
+    return typed;
 }
 
 // One failed rebuild as the viewer reports it on stderr.
@@ -90,15 +92,14 @@ class OutOfMemory : public ::testing::Test {
                 << "AddressSanitizer reserves terabytes of address space for its shadow "
                    "memory, so no limit on the address space leaves the viewer room to run";
         }
-        const std::optional<std::string> display = testDisplayName();
-        ASSERT_TRUE(display) << kNoTestDisplayMessage;
-        display_ = *display;
+        running_ = std::make_unique<e2e::RunningViewer>(withFrameProbe(kTimeout));
+        ASSERT_TRUE(running_->start());
     }
 
     // Types the keys and waits until the viewer has drawn a few frames after reading them all.
-    void typeAndSettle(ChildProcess& viewer, const std::string& window,
-                       const std::vector<std::string>& keys) {
-        typeKeys(display_, window, keys);
+    void typeAndSettle(const std::string& keys) {
+        ChildProcess& viewer = running_->process();
+        ASSERT_TRUE(running_->type(keys));
         const unsigned long settled = lastFrame(viewer.output()) + kSettleFrames;
         ASSERT_TRUE(
             viewer.waitForOutput([&](auto& out) { return lastFrame(out) >= settled; }, deadline_))
@@ -106,16 +107,12 @@ class OutOfMemory : public ::testing::Test {
             << viewer.errors();
     }
 
-    std::string display_;
+    std::unique_ptr<e2e::RunningViewer> running_;
     Clock::time_point deadline_ = Clock::now() + kTimeout;
 };
 
 TEST_F(OutOfMemory, ARebuildThatDoesNotFitShowsASmallerMeshAndTheViewerGoesOn) {
-    EnvironmentChanges environment = viewerEnvironment(display_);
-    environment["LD_PRELOAD"] = VELMORA_FRAME_PROBE_PRELOAD;
-    ChildProcess viewer({VELMORA_VIEWER_PATH}, environment);
-    std::string window;
-    ASSERT_TRUE(waitForFirstFrame(viewer, display_, deadline_, window));
+    ChildProcess& viewer = running_->process();
 
     const std::optional<long> held = addressSpaceKilobytes(viewer.pid());
     ASSERT_TRUE(held);
@@ -124,13 +121,10 @@ TEST_F(OutOfMemory, ARebuildThatDoesNotFitShowsASmallerMeshAndTheViewerGoesOn) {
     ASSERT_EQ(prlimit(viewer.pid(), RLIMIT_AS, &limit, nullptr), 0);
     RecordProperty("address_space_limit_mib", std::to_string(limitBytes >> 20));
 
-    std::vector<std::string> outOfView = repeated({"w"}, kStepsOutOfView);
-    outOfView.push_back("p");
-    ASSERT_NO_FATAL_FAILURE(typeAndSettle(viewer, window, outOfView));
+    ASSERT_NO_FATAL_FAILURE(typeAndSettle(repeated("w", kStepsOutOfView) + "p"));
     int reached = 10;
     while (readErrors(viewer.errors()).complaints.empty() && reached < kMostCountReached) {
-        ASSERT_NO_FATAL_FAILURE(
-            typeAndSettle(viewer, window, repeated({"m", "j"}, kStepsPerBatch)));
+        ASSERT_NO_FATAL_FAILURE(typeAndSettle(repeated("mj", kStepsPerBatch)));
         reached += kStepsPerBatch;
     }
     ASSERT_FALSE(readErrors(viewer.errors()).complaints.empty())
@@ -138,8 +132,8 @@ TEST_F(OutOfMemory, ARebuildThatDoesNotFitShowsASmallerMeshAndTheViewerGoesOn) {
     const std::size_t upTo = viewer.output().size();
 
     // Down to the floor, whatever the counts are now, then up to the start again.
-    ASSERT_NO_FATAL_FAILURE(typeAndSettle(viewer, window, repeated({"n", "h"}, reached)));
-    ASSERT_NO_FATAL_FAILURE(typeAndSettle(viewer, window, repeated({"m", "j"}, 8)));
+    ASSERT_NO_FATAL_FAILURE(typeAndSettle(repeated("nh", reached)));
+    ASSERT_NO_FATAL_FAILURE(typeAndSettle(repeated("mj", 8)));
     const std::vector<long> afterwards = printedTriangleCounts(viewer.output().substr(upTo));
     ExpectedViewer up;
     up.curves = up.evaluations = ExpectedViewer::kFloor;
@@ -167,13 +161,14 @@ TEST_F(OutOfMemory, ARebuildThatDoesNotFitShowsASmallerMeshAndTheViewerGoesOn) {
         EXPECT_LT(c.shownCurves * c.shownEvaluations, c.askedCurves * c.askedEvaluations);
         const long shown = 2 * (c.shownCurves - 1) * (c.shownEvaluations - 1);
         EXPECT_NE(std::find(printed.begin(), printed.end(), shown), printed.end()) << shown;
-        const double needed = 2.0 * (c.askedCurves - 1) * (c.askedEvaluations - 1) * 48 / 1e6;
+        // 36 bytes a triangle for its vertices, as many for a normal with each vertex.
+        const double needed = 2.0 * (c.askedCurves - 1) * (c.askedEvaluations - 1) * 72 / 1e6;
         EXPECT_NEAR(c.megabytes, needed, 0.051);
     }
     RecordProperty("first_failure", std::to_string(failed.front().askedCurves) + " x " +
                                         std::to_string(failed.front().askedEvaluations));
 
-    typeKeys(display_, window, {keyName(kEscape)});
+    ASSERT_TRUE(running_->type(std::string(1, kEscape)));
     EXPECT_TRUE(endsNormally(viewer, deadline_));
 }
 
