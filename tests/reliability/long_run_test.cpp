@@ -18,9 +18,6 @@ constexpr unsigned long kFramesBetweenRebuilds = 250;
 // a rebuild that lost its arrays would lose about a megabyte each time.
 constexpr int kExcursion = 90;
 constexpr double kAllowedGrowth = 0.10;
-// Frames come about 60 a second by themselves, too slowly for this many; a key that only redraws
-// brings one at once, so batches of them drive the run.
-constexpr int kRedrawKeysPerBatch = 200;
 constexpr auto kStartTimeout = std::chrono::seconds(30);
 constexpr auto kRunTimeout = std::chrono::seconds(150);
 
@@ -31,7 +28,11 @@ std::string keys(char toggle, char curves, char evaluations) {
 class LongRun : public ::testing::Test {
   protected:
     void SetUp() override {
-        running_ = std::make_unique<e2e::RunningViewer>(withFrameProbe(kStartTimeout));
+        e2e::ViewerLaunch launch = withFrameProbe(kStartTimeout);
+        // Frames come about 60 a second by themselves, which would take this run five minutes;
+        // on a display as fast as the machine, they come as fast as the viewer draws them.
+        launch.preload.push_back(VELMORA_UNPACED_FRAMES_PROBE);
+        running_ = std::make_unique<e2e::RunningViewer>(launch);
         ASSERT_TRUE(running_->start());
     }
 
@@ -58,22 +59,6 @@ class LongRun : public ::testing::Test {
                << viewer.errors();
     }
 
-    // Types keys that only redraw until the viewer has drawn `frame`.
-    ::testing::AssertionResult driveFramesTo(unsigned long frame) {
-        ChildProcess& viewer = running_->process();
-        auto reached = [&](const std::string& out) { return lastFrame(out) >= frame; };
-        while (!viewer.waitForOutput(reached, Clock::now() + std::chrono::milliseconds(20))) {
-            if (Clock::now() >= deadline_) {
-                return ::testing::AssertionFailure()
-                       << "stopped at frame " << lastFrame(viewer.output()) << viewer.errors();
-            }
-            const ::testing::AssertionResult typed =
-                running_->type(std::string(kRedrawKeysPerBatch, 'b'));
-            if (!typed) return typed;
-        }
-        return ::testing::AssertionSuccess();
-    }
-
     std::unique_ptr<e2e::RunningViewer> running_;
     Clock::time_point deadline_ = Clock::now() + kRunTimeout;
 };
@@ -85,7 +70,9 @@ TEST_F(LongRun, MemoryStaysFlatOver20000Frames) {
     int excursions = 0;
     for (unsigned long next = kFramesBetweenRebuilds; next < kFrames;
          next = lastFrame(viewer.output()) + kFramesBetweenRebuilds) {
-        ASSERT_TRUE(driveFramesTo(next));
+        ASSERT_TRUE(
+            viewer.waitForOutput([&](auto& out) { return lastFrame(out) >= next; }, deadline_))
+            << "stopped at frame " << lastFrame(viewer.output()) << viewer.errors();
         ASSERT_TRUE(typeAndAwait(keys('p', 'm', 'j'), expected));
         ASSERT_TRUE(typeAndAwait(keys('p', 'n', 'h'), expected));
         ++excursions;
@@ -93,7 +80,8 @@ TEST_F(LongRun, MemoryStaysFlatOver20000Frames) {
         // comes after Mesa has set up its lit and its large frames once is the baseline.
         if (!baseline) baseline = residentKilobytes(viewer.pid());
     }
-    ASSERT_TRUE(driveFramesTo(kFrames));
+    ASSERT_TRUE(
+        viewer.waitForOutput([&](auto& out) { return lastFrame(out) >= kFrames; }, deadline_));
     const std::optional<long> end = residentKilobytes(viewer.pid());
     ASSERT_TRUE(baseline && end);
     EXPECT_LE(*end, *baseline * (1 + kAllowedGrowth))
