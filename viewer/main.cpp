@@ -1,13 +1,14 @@
 #include <GL/freeglut.h>
 
-#include <cstdio>
-
+#include "surface/console.h"
 #include "viewer/allocator_settings.h"
 #include "viewer/callbacks.h"
+#include "viewer/display_sync.h"
 #include "viewer/scene.h"
 #include "viewer/scene_setup.h"
 #include "viewer/standard_streams.h"
 
+namespace velmora {
 namespace {
 
 // Printed one string at a time; each "-------------" is 13 hyphens.
@@ -25,31 +26,33 @@ constexpr const char* kBanner[] = {
 
 void printBanner() {
     for (const char* line : kBanner) {
-        std::printf("%s", line);
-        if (std::fflush(stdout) != 0) std::clearerr(stdout);
+        report(ConsoleStream::Output, "%s", line);
     }
 }
 
 }  // namespace
+}  // namespace velmora
 
 int main(int argc, char** argv) {
     using namespace velmora;
     applyAllocatorSettings();
-    prepareStandardStreams();
+    guardStandardStreams();
     // The toolkit takes its own options; the program has none.
     glutInit(&argc, argv);
     glutInitWindowPosition(kWindow.x, kWindow.y);
     glutInitWindowSize(kWindow.width, kWindow.height);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutCreateWindow(kWindow.title);
+    askForSwapsPacedByTheDisplay();
     printBanner();
     initRendering();
 
     glutDisplayFunc(onDisplay);
     glutKeyboardFunc(onKeyboard);
     glutReshapeFunc(onReshape);
-    glutIdleFunc(onIdle);
     glutWindowStatusFunc(onWindowStatus);
+    // Closing the window ends the main loop, and the program as Esc does.
+    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
     glutMainLoop();
-    return 0;
+    return exitStatus();
 }

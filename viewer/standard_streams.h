@@ -2,8 +2,10 @@
 
 namespace velmora {
 
-// Makes the console's standard streams safe for the viewer before the toolkit opens anything:
-// see standard_streams.cpp for what each system needs.
-void prepareStandardStreams();
+// Makes the standard descriptors safe for the console before anything else opens a descriptor:
+// a closed one is taken by /dev/null, or where that cannot be opened, by a descriptor that takes
+// no output and gives no input; and signals from a console that is gone or full (SIGPIPE,
+// SIGXFSZ) make the write fail instead of ending the program.
+void guardStandardStreams();
 
 }  // namespace velmora

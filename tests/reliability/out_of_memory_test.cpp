@@ -21,10 +21,10 @@ namespace velmora::testing {
 namespace {
 
 // Room for growth beyond the address space the viewer holds after its first frame. With 40 MiB
-// a rebuild with normals failed at 510 x 510 samples, whose arrays need 37 MB. The renderer must not run short first: with the patch in view, or with the counts
-// raised a few at a time, it did, and then went on drawing but answered that lighting was off
-// while it was on. Out of view it keeps next to nothing of a frame, and steps of 50 leave it
-// room after the last rebuild that fits.
+// a rebuild with normals failed at 510 x 510 samples, whose arrays need 37 MB. The renderer must
+// not run short first: with the patch in view, or with the counts raised a few at a time, it did,
+// and then went on drawing but answered that lighting was off while it was on. Out of view it keeps
+// next to nothing of a frame, and steps of 50 leave it room after the last rebuild that fits.
 constexpr rlim_t kHeadroomBytes = rlim_t{40} << 20;
 // The patch moved down this far is out of the window.
 constexpr int kStepsOutOfView = 60;
