@@ -1,6 +1,7 @@
-// The real viewer under a limit on its address space, set after its first frame, driven to ever
-// denser patches with normals until a rebuild does not fit: it must go on with a smaller mesh,
-// say why on stderr, and behave as before once the counts come down.
+// The real viewer under a limit on its address space, set after its first frame or before it
+// starts, driven to ever denser patches with normals until a rebuild does not fit: it must go on
+// with a smaller mesh, say why on stderr, and behave as before once the counts come down. The
+// driver must never be the one to run short while drawing.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -82,6 +83,22 @@ ErrorLines readErrors(const std::string& errors) {
     return read;
 }
 
+// Every line on stderr is a complaint whose mesh shown instead is smaller and is the one the next
+// count printed names; returns the complaints.
+std::vector<Complaint> expectEveryFailureTold(ChildProcess& viewer) {
+    const ErrorLines errors = readErrors(viewer.errors());
+    EXPECT_TRUE(errors.others.empty()) << "other messages on stderr:\n" << viewer.errors();
+    const std::vector<long> printed = printedTriangleCounts(viewer.output());
+    for (const Complaint& c : errors.complaints) {
+        EXPECT_LT(c.shownCurves * c.shownEvaluations, c.askedCurves * c.askedEvaluations);
+        const long shown = 2 * (c.shownCurves - 1) * (c.shownEvaluations - 1);
+        EXPECT_NE(std::find(printed.begin(), printed.end(), shown), printed.end()) << shown;
+        const double needed = 2.0 * (c.askedCurves - 1) * (c.askedEvaluations - 1) * 48 / 1e6;
+        EXPECT_NEAR(c.megabytes, needed, 0.051);
+    }
+    return errors.complaints;
+}
+
 class OutOfMemory : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -158,24 +175,61 @@ TEST_F(OutOfMemory, ARebuildThatDoesNotFitShowsASmallerMeshAndTheViewerGoesOn) {
     EXPECT_TRUE(frameReports(viewer.output()).back().lighting);
 
     // Memory may run short again on the way down, as others take it; every failure is told.
-    const ErrorLines errors = readErrors(viewer.errors());
-    EXPECT_TRUE(errors.others.empty()) << "other messages on stderr:\n" << viewer.errors();
-    const std::vector<Complaint>& failed = errors.complaints;
-    const std::vector<long> printed = printedTriangleCounts(viewer.output());
-    for (const Complaint& c : failed) {
-        // The mesh shown instead is smaller, and is the one the next count printed names.
-        EXPECT_LT(c.shownCurves * c.shownEvaluations, c.askedCurves * c.askedEvaluations);
-        const long shown = 2 * (c.shownCurves - 1) * (c.shownEvaluations - 1);
-        EXPECT_NE(std::find(printed.begin(), printed.end(), shown), printed.end()) << shown;
-        const double needed = 2.0 * (c.askedCurves - 1) * (c.askedEvaluations - 1) * 48 / 1e6;
-        EXPECT_NEAR(c.megabytes, needed, 0.051);
-    }
+    const std::vector<Complaint> failed = expectEveryFailureTold(viewer);
     RecordProperty("first_failure", std::to_string(failed.front().askedCurves) + " x " +
                                         std::to_string(failed.front().askedEvaluations));
 
     typeKeys(display_, window, {keyName(kEscape)});
     EXPECT_TRUE(endsNormally(viewer, deadline_));
 }
+
+// With the limit set before the viewer starts, start-up itself takes what it can of it: llvmpipe
+// sizes some of its buffers to the room there is, so from about 260 MiB, which start-up needs
+// with one renderer thread, to 700 MiB little or much may be left for the patch. With the
+// patch in view and lit, the counts are raised in large steps, so that one rebuild asks for much
+// more than the last: its arrays may well fit where the driver's memory to draw them does not.
+class OutOfMemoryFromTheStart : public OutOfMemory, public ::testing::WithParamInterface<rlim_t> {};
+
+// Each batch raises both counts by this many, so that a rebuild's arrays grow by up to a hundred
+// megabytes at once.
+constexpr int kLargeStepsPerBatch = 250;
+
+TEST_P(OutOfMemoryFromTheStart, NeitherTheArraysNorTheDriverRunShortUnseen) {
+    const rlim_t limitBytes = GetParam() << 20;
+    EnvironmentChanges environment = viewerEnvironment(display_);
+    environment["LD_PRELOAD"] = VELMORA_FRAME_PROBE_PRELOAD;
+    ChildProcess viewer({"prlimit", "--as=" + std::to_string(limitBytes), VELMORA_VIEWER_PATH},
+                        environment);
+    std::string window;
+    ASSERT_TRUE(waitForFirstFrame(viewer, display_, deadline_, window));
+
+    ASSERT_NO_FATAL_FAILURE(typeAndSettle(viewer, window, {"p"}));
+    int reached = 10;
+    while (readErrors(viewer.errors()).complaints.empty() && reached < ExpectedViewer::kCap) {
+        ASSERT_NO_FATAL_FAILURE(
+            typeAndSettle(viewer, window, repeated({"m", "j"}, kLargeStepsPerBatch)));
+        reached += kLargeStepsPerBatch;
+    }
+    EXPECT_FALSE(readErrors(viewer.errors()).complaints.empty())
+        << "the whole mesh at the cap fitted under " << GetParam() << " MiB";
+    // A few more frames at the counts shown, and one at the counts shown with the polygons as
+    // lines, which the driver draws without a rebuild.
+    ASSERT_NO_FATAL_FAILURE(typeAndSettle(viewer, window, {"l"}));
+    EXPECT_TRUE(framesMatchMessages(viewer.output()));
+    EXPECT_TRUE(frameReports(viewer.output()).back().lighting);
+    expectEveryFailureTold(viewer);
+
+    typeKeys(display_, window, {keyName(kEscape)});
+    EXPECT_TRUE(endsNormally(viewer, deadline_));
+}
+
+// Limits in MiB.
+INSTANTIATE_TEST_SUITE_P(Limits, OutOfMemoryFromTheStart,
+                         ::testing::Values(rlim_t{270}, rlim_t{350}, rlim_t{400}, rlim_t{550},
+                                           rlim_t{700}),
+                         [](const ::testing::TestParamInfo<rlim_t>& info) {
+                             return std::to_string(info.param) + "MiB";
+                         });
 
 }  // namespace
 }  // namespace velmora::testing
