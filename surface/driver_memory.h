@@ -11,7 +11,7 @@ namespace velmora {
 // keeps a frame's work in the program's own memory: its bins grow with the triangles sent, lit
 // vertices carry more, and it flushes a frame's bins once they reach about 80 MB. A driver that
 // runs short while drawing crashes instead of failing, so the patch checks for this much first.
-// bench/driver_memory_bench.cpp measures it again.
+// How it was measured, and the figures, are in docs/PERFORMANCE.md ("Memory for the driver").
 constexpr std::size_t drawingHeadroomBytes(std::size_t triangles, bool withNormals) {
     constexpr std::size_t kMiB = std::size_t{1} << 20;
     const std::size_t fixed = withNormals ? 2 * kMiB : 1 * kMiB;

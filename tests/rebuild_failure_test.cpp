@@ -1,9 +1,15 @@
 // A rebuild whose arrays do not fit in memory, or whose second thread the system refuses: the
 // patch must still draw a whole mesh that fits, say so, and keep every figure it reports true.
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -11,6 +17,7 @@
 #include <vector>
 
 #include "surface/bezier_patch.h"
+#include "surface/driver_memory.h"
 #include "surface/tessellation.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/gl_recorder.h"
@@ -273,6 +280,170 @@ TEST(RebuildOutOfMemoryEverywhere, ThrowsAndLeavesThePatchStaleUntilMemoryIsBack
     recordedGlCalls().clear();
     EXPECT_TRUE(holdsAndSendsWholeMesh(patch));
 }
+
+// A rebuild under a real limit on the address space, set so many bytes above or below what the
+// asked mesh needs once the rebuild has released the old triangles (and the old normals when it
+// computes new ones): its arrays and the GL driver's room to draw them. Only a limit sees the
+// memory the unused normals of an earlier mesh hold, and the driver's room, which is not
+// allocated but merely reserved for a moment.
+struct LimitedRebuild {
+    const char* name;
+    Counts built;  // with normals, then switched off unless asked with normals
+    Counts asked;
+    bool askedWithNormals;
+    long long roomBeyondNeeds;
+    Counts shown;
+    const char* message;  // on stderr
+    bool keepsOldNormals;
+};
+
+void PrintTo(const LimitedRebuild& rebuild, std::ostream* out) {
+    *out << rebuild.name;
+}
+
+long long addressSpaceInUse() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmSize:", 0) == 0) return std::stoll(line.substr(7)) * 1024;
+    }
+    return -1;
+}
+
+constexpr long long kMB = 1000 * 1000;
+constexpr Counts kLitMesh{1000, 1000};
+constexpr long long kLitMeshNormalBytes = 12 * trianglesOf(kLitMesh);
+
+class RebuildUnderAddressSpaceLimit : public ::testing::TestWithParam<LimitedRebuild> {
+  protected:
+    void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__) || defined(__aarch64__)
+        GTEST_SKIP() << "the sanitizers' shadow memory and an emulator's own reservations leave "
+                        "no limit on the address space that measures the program alone";
+#endif
+    }
+};
+
+// Builds, sets the limit and rebuilds; returns what the rebuild did that the case does not say,
+// so nothing when all is well.
+std::string rebuildUnderLimit(const LimitedRebuild& rebuild) {
+    // Every array mapped on its own, so that releasing one gives back its address space at once,
+    // whatever the tests before left glibc's moving threshold at.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    BezierPatch patch;
+    consoleOf([&] {
+        patch.setControlGrid(defaultGrid);
+        setCounts(patch, rebuild.built);
+        patch.toggleNormals();
+        patch.draw();
+    });
+    setCounts(patch, rebuild.asked);
+    if (!rebuild.askedWithNormals) patch.toggleNormals();
+    reserveGlCallsFor(rebuild.asked);
+
+    const long long released = 36 * trianglesOf(rebuild.built) +
+                               (rebuild.askedWithNormals ? 12 * trianglesOf(rebuild.built) : 0);
+    const std::size_t asked = static_cast<std::size_t>(trianglesOf(rebuild.asked));
+    const long long needs =
+        static_cast<long long>((rebuild.askedWithNormals ? 48 : 36) * asked +
+                               drawingHeadroomBytes(asked, rebuild.askedWithNormals));
+    rlimit unlimited{};
+    getrlimit(RLIMIT_AS, &unlimited);
+    const rlimit limit{rlim_t(addressSpaceInUse() - released + needs + rebuild.roomBeyondNeeds),
+                       unlimited.rlim_max};
+    Console console;
+    if (setrlimit(RLIMIT_AS, &limit) == 0) console = consoleOf([&] { patch.draw(); });
+    setrlimit(RLIMIT_AS, &unlimited);
+
+    std::string wrong;
+    if (console.out != rebuildMessages(rebuild.shown)) wrong += "printed: " + console.out + "\n";
+    if (console.err != rebuild.message) wrong += "complained: " + console.err + "\n";
+    if ((patch.normals() != nullptr) != (rebuild.askedWithNormals || rebuild.keepsOldNormals)) {
+        wrong += patch.normals() ? "kept the old normals\n" : "gave up the normals\n";
+    }
+    const ::testing::AssertionResult whole = holdsAndSendsWholeMesh(patch);
+    if (!whole) wrong += std::string(whole.message()) + "\n";
+    return wrong;
+}
+
+// In a child process, so that the limit and whatever it breaks end with it; the child writes
+// the result to a pipe and ends with status 0.
+TEST_P(RebuildUnderAddressSpaceLimit, KeepsOnlyAMeshWithRoomLeftToDrawIt) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ends[0]);
+        const std::string wrong = rebuildUnderLimit(GetParam());
+        const bool written = write(ends[1], wrong.data(), wrong.size()) == ssize_t(wrong.size());
+        _exit(written ? 0 : 1);
+    }
+    close(ends[1]);
+    std::string wrong;
+    char chunk[4096];
+    for (ssize_t got; (got = read(ends[0], chunk, sizeof chunk)) != 0;) {
+        if (got > 0)
+            wrong.append(chunk, std::size_t(got));
+        else if (errno != EINTR)
+            break;
+    }
+    close(ends[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child ended with " << status;
+    EXPECT_EQ(wrong, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RebuildUnderAddressSpaceLimit,
+    ::testing::Values(
+        LimitedRebuild{"RoomToSpareKeepsTheMeshAskedFor",
+                       kLitMesh,
+                       {200, 200},
+                       false,
+                       8 * kMB,
+                       {200, 200},
+                       "",
+                       true},
+        // Room for the arrays, not for the driver to draw them: the last mesh is smaller.
+        LimitedRebuild{"NoRoomForTheDriverFallsBack",
+                       {10, 10},
+                       {250, 250},
+                       false,
+                       -30 * kMB,
+                       {10, 10},
+                       "\nNot enough memory for 250 x 250 samples (about 4.5 MB); "
+                       "showing 10 x 10 instead",
+                       false},
+        LimitedRebuild{"NoRoomForTheDriverWithNormalsFallsBack",
+                       {10, 10},
+                       {250, 250},
+                       true,
+                       -30 * kMB,
+                       {10, 10},
+                       "\nNot enough memory for 250 x 250 samples with normals (about 6.0 MB); "
+                       "showing 10 x 10 instead",
+                       true},
+        // The normals of the lit mesh, unused with normals off, hold the room that is missing.
+        LimitedRebuild{"UnusedNormalsGiveWayToTheMeshAskedFor",
+                       kLitMesh,
+                       {200, 200},
+                       false,
+                       -kLitMeshNormalBytes / 2,
+                       {200, 200},
+                       "",
+                       false},
+        // Even without them the mesh does not fit; the last one was larger, so the counts halve.
+        LimitedRebuild{"UnusedNormalsGoBeforeTheCountsHalve",
+                       kLitMesh,
+                       {200, 200},
+                       false,
+                       -kLitMeshNormalBytes - 8 * kMB,
+                       {100, 100},
+                       "\nNot enough memory for 200 x 200 samples (about 2.9 MB); "
+                       "showing 100 x 100 instead",
+                       false}),
+    [](const ::testing::TestParamInfo<LimitedRebuild>& info) { return info.param.name; });
 
 // Large enough for the rebuild to use a second thread.
 constexpr Counts kTwoThreadCounts{300, 300};
