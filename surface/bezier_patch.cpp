@@ -50,13 +50,15 @@ SampleCounts smallerCounts(SampleCounts failed, SampleCounts built) {
 }
 
 // The mesh for `counts` if its arrays fit and the driver still has room to draw it, else
-// nothing.
+// nothing. At the floor only the arrays must fit: there is nothing smaller to show, and two
+// triangles ask next to nothing of a driver that has drawn the frames before.
 std::optional<Tessellation> tessellateIfItFits(const BezierCurve (&columnCurves)[4],
                                                SampleCounts counts, bool withNormals) {
     try {
         Tessellation mesh =
             tessellate(columnCurves, counts.curves, counts.evaluations, withNormals);
-        if (addressSpaceAvailable(drawingHeadroomBytes(counts.triangles(), withNormals))) {
+        if (counts.atFloor() ||
+            addressSpaceAvailable(drawingHeadroomBytes(counts.triangles(), withNormals))) {
             return mesh;
         }
     } catch (const std::bad_alloc&) {

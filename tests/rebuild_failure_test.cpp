@@ -309,6 +309,13 @@ long long addressSpaceInUse() {
     return -1;
 }
 
+// The arrays of a mesh and the driver's room to draw it.
+constexpr long long needsOf(Counts counts, bool withNormals) {
+    const auto triangles = static_cast<std::size_t>(trianglesOf(counts));
+    return static_cast<long long>((withNormals ? 48 : 36) * triangles +
+                                  drawingHeadroomBytes(triangles, withNormals));
+}
+
 constexpr long long kMB = 1000 * 1000;
 constexpr Counts kLitMesh{1000, 1000};
 constexpr long long kLitMeshNormalBytes = 12 * trianglesOf(kLitMesh);
@@ -342,10 +349,7 @@ std::string rebuildUnderLimit(const LimitedRebuild& rebuild) {
 
     const long long released = 36 * trianglesOf(rebuild.built) +
                                (rebuild.askedWithNormals ? 12 * trianglesOf(rebuild.built) : 0);
-    const std::size_t asked = static_cast<std::size_t>(trianglesOf(rebuild.asked));
-    const long long needs =
-        static_cast<long long>((rebuild.askedWithNormals ? 48 : 36) * asked +
-                               drawingHeadroomBytes(asked, rebuild.askedWithNormals));
+    const long long needs = needsOf(rebuild.asked, rebuild.askedWithNormals);
     rlimit unlimited{};
     getrlimit(RLIMIT_AS, &unlimited);
     const rlimit limit{rlim_t(addressSpaceInUse() - released + needs + rebuild.roomBeyondNeeds),
@@ -424,6 +428,16 @@ INSTANTIATE_TEST_SUITE_P(
                        "\nNot enough memory for 250 x 250 samples with normals (about 6.0 MB); "
                        "showing 10 x 10 instead",
                        true},
+        // Not even the driver's room for the last mesh is left, but the floor's arrays fit.
+        LimitedRebuild{"AtTheFloorOnlyTheArraysMustFit",
+                       {10, 10},
+                       {250, 250},
+                       false,
+                       (512 << 10) - needsOf({250, 250}, false),
+                       {2, 2},
+                       "\nNot enough memory for 250 x 250 samples (about 4.5 MB); "
+                       "showing 2 x 2 instead",
+                       false},
         // The normals of the lit mesh, unused with normals off, hold the room that is missing.
         LimitedRebuild{"UnusedNormalsGiveWayToTheMeshAskedFor",
                        kLitMesh,
