@@ -10,6 +10,7 @@
 #include "bench/sizes.h"
 #include "surface/float_array.h"
 #include "surface/tessellation.h"
+#include "tests/support/column_curves.h"
 #include "viewer/scene.h"
 
 namespace velmora::bench {
@@ -54,21 +55,10 @@ void sampleCountsNormalsAndPages(benchmark::internal::Benchmark* benchmark) {
     }
 }
 
-// The column curves the patch builds from the viewer's control grid.
-struct DefaultColumns {
-    BezierCurve curves[4];
-
-    DefaultColumns() {
-        const Point3* g = defaultGrid;
-        for (int c = 0; c < 4; ++c)
-            curves[c].setPoints(g[c], g[c + 4], g[c + 8], g[c + 12]);
-    }
-};
-
 void rebuild(benchmark::State& state) {
     const auto samples = static_cast<std::uint32_t>(state.range(0));
     const bool withNormals = state.range(1) != 0;
-    const DefaultColumns columns;
+    const testing::ColumnCurves columns(defaultGrid);
     allowHugePages(state);
     // Replaced as the patch replaces its arrays: the old ones are freed before the new exist.
     Tessellation current;

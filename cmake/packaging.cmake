@@ -17,6 +17,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the binary needs, and their versions, as dpkg-shlibdeps reads them from it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/compress_manual_pages.cmake")
+# The staged files are stripped, given their copyright and changelog files and compressed
+# where Debian wants it by a script of ours, which takes what it needs in CPACK_VELMORA_*.
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/debian_staging.cmake")
+set(CPACK_VELMORA_STRIP "${CMAKE_STRIP}")
+set(CPACK_VELMORA_BINDIR "${CMAKE_INSTALL_FULL_BINDIR}")
+set(CPACK_VELMORA_DOCDIR "${CMAKE_INSTALL_FULL_DOCDIR}")
+set(CPACK_VELMORA_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
 include(CPack)

@@ -8,10 +8,18 @@
 
 namespace velmora {
 
+// The two sampling counts go by one pair of names. In the code: the curves, curveCount (N), the
+// cross curves, one at each of N values of u down the column curves; and the evaluations,
+// evaluationsPerCurve (M), the points evaluated on each cross curve, at M values of v along it.
+// For users (the README, the manual page): cross curves and evaluations per curve, as the
+// banner's "number of curves" and "number of evaluations" mean them, N and M for short. Both
+// count samples: the patch is sampled at N x M points, as the console's out-of-memory line says,
+// and kMinSamples and kMaxSamples bound each count.
+
 // Which sampling count changeResolution steps. Plain enum, so it converts to the int it takes.
 enum ResolutionAxis : int {
-    Curves = 1,       // curveCount: cross curves, samples along u
-    Evaluations = 2,  // evaluationsPerCurve: evaluations on each cross curve, along v
+    Curves = 1,       // curveCount
+    Evaluations = 2,  // evaluationsPerCurve
 };
 
 // A bicubic Bezier patch from a 4 x 4 control grid (element 4 * row + column), tessellated lazily

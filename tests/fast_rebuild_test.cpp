@@ -12,6 +12,7 @@
 
 #include "surface/bezier_patch.h"
 #include "surface/tessellation.h"
+#include "tests/support/column_curves.h"
 #include "tests/support/gl_recorder.h"
 #include "tests/support/instruction_set_name.h"
 #include "tests/support/reference_tessellation.h"
@@ -165,16 +166,12 @@ TEST_P(EveryInstructionSet, MatchesReference) {
         {2, 2},   {3, 5},   {11, 13},   {13, 11},
         {20, 20}, {63, 65}, {255, 257}, {kTwoThreadCounts[0].first, kTwoThreadCounts[0].second}};
     for (const Grid& grid : kGrids) {
-        BezierCurve columns[4];
-        for (int c = 0; c < 4; ++c) {
-            columns[c].setPoints(grid.points[c], grid.points[c + 4], grid.points[c + 8],
-                                 grid.points[c + 12]);
-        }
+        const testing::ColumnCurves columns(grid.points);
         for (auto [n, m] : kCounts) {
             SCOPED_TRACE(std::string(grid.name) + " grid, N = " + std::to_string(n) +
                          ", M = " + std::to_string(m));
             const ReferenceTessellation expected = referenceTessellation(grid.points, n, m);
-            const Tessellation actual = tessellate(columns, n, m, true, GetParam());
+            const Tessellation actual = tessellate(columns.curves, n, m, true, GetParam());
             EXPECT_TRUE(sameBits(actual.triangles.get(), expected.triangles));
             EXPECT_TRUE(sameBits(actual.normals.get(), expected.normals));
         }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "surface/tessellation.h"
+#include "tests/support/column_curves.h"
 #include "tests/support/instruction_set_name.h"
 #include "viewer/scene.h"
 
@@ -53,23 +54,19 @@ class MeshDigests : public ::testing::TestWithParam<InstructionSet> {};
 
 TEST_P(MeshDigests, AreTheRecordedOnesLitAndUnlit) {
     if (!isAvailable(GetParam())) GTEST_SKIP() << "this processor lacks the instruction set";
-    BezierCurve columns[4];
-    for (int c = 0; c < 4; ++c) {
-        columns[c].setPoints(defaultGrid[c], defaultGrid[c + 4], defaultGrid[c + 8],
-                             defaultGrid[c + 12]);
-    }
+    const testing::ColumnCurves columns(defaultGrid);
     for (const MeshDigest& expected : kDigests) {
         const std::uint32_t n = expected.curveCount, m = expected.evaluationsPerCurve;
         SCOPED_TRACE("N = " + std::to_string(n) + ", M = " + std::to_string(m));
         const std::size_t triangles = triangleCountFor(n, m);
 
-        const Tessellation unlit = tessellate(columns, n, m, false, GetParam());
+        const Tessellation unlit = tessellate(columns.curves, n, m, false, GetParam());
         ASSERT_NE(unlit.triangles, nullptr);
         EXPECT_EQ(hex(digestOf(unlit.triangles.get(), 9 * triangles)), hex(expected.triangles))
             << "unlit triangles";
         EXPECT_EQ(unlit.normals, nullptr);
 
-        const Tessellation lit = tessellate(columns, n, m, true, GetParam());
+        const Tessellation lit = tessellate(columns.curves, n, m, true, GetParam());
         ASSERT_NE(lit.triangles, nullptr);
         ASSERT_NE(lit.normals, nullptr);
         EXPECT_EQ(hex(digestOf(lit.triangles.get(), 9 * triangles)), hex(expected.triangles))

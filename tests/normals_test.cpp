@@ -16,6 +16,7 @@ namespace {
 
 using testing::GlCall;
 using testing::printedBy;
+using testing::rebuildMessages;
 using testing::recordedGlCalls;
 
 // These tests rely on the shape of the scene's grid: the first column runs z = 30 u and the first
@@ -109,7 +110,7 @@ class PatchNormals : public ::testing::Test {
     BezierPatch patch;
 };
 
-const std::string kRebuild162 = "\nComputes/Recomputes patch triangles\nNumber of triangles: 162";
+const std::string kRebuild162 = rebuildMessages(162);
 
 TEST_F(PatchNormals, ToggleFlipsTheSettingAndAlwaysMarksStale) {
     drawAndCapture();
@@ -186,7 +187,7 @@ TEST_F(PatchNormals, StayUntouchedWhileOffAndAreReplacedWhenBackOn) {
 
     patch.toggleNormals();
     patch.changeResolution(Curves, +1);
-    EXPECT_EQ(drawAndCapture(), "\nComputes/Recomputes patch triangles\nNumber of triangles: 180");
+    EXPECT_EQ(drawAndCapture(), rebuildMessages(180));
     EXPECT_EQ(patch.normals(), kept);
     EXPECT_EQ(std::vector<float>(kept, kept + before.size()), before);
 

@@ -17,18 +17,15 @@ namespace velmora {
 namespace {
 
 using testing::GlCall;
+using testing::kPatchGeneratedMessage;
+using testing::kTeardownMessage;
 using testing::printedBy;
+using testing::rebuildMessages;
 using testing::recordedGlCalls;
 
 // These tests rely on the shape of the scene's grid: the first column runs z = 30 u and the first
 // row x = 12 v, both straight.
 constexpr const Point3 (&kGrid)[16] = defaultGrid;
-
-const std::string kRebuildStart = "\nComputes/Recomputes patch triangles";
-
-std::string rebuildMessages(int triangles) {
-    return kRebuildStart + "\nNumber of triangles: " + std::to_string(triangles);
-}
 
 Point3 vertexOf(const BezierPatch& patch, std::size_t triangle, int corner) {
     const float* v = patch.triangles() + 9 * triangle + 3 * corner;
@@ -114,21 +111,20 @@ TEST(BezierPatch, StartsStaleAtTenByTenWithNormalsOff) {
 
 TEST(BezierPatch, SetControlGridAnnouncesItselfAndKeepsThePatchStale) {
     BezierPatch patch;
-    EXPECT_EQ(printedBy([&] { patch.setControlGrid(kGrid); }), "\nGenerates patch");
+    EXPECT_EQ(printedBy([&] { patch.setControlGrid(kGrid); }), kPatchGeneratedMessage);
     EXPECT_TRUE(patch.needsRebuild());
 }
 
 TEST(BezierPatch, TeardownAnnouncesItselfWhetherOrNotItWasBuilt) {
-    EXPECT_EQ(printedBy([] { BezierPatch unbuilt; }), "\nDeallocating memory for patch\n");
+    EXPECT_EQ(printedBy([] { BezierPatch unbuilt; }), kTeardownMessage);
     const std::string printed = printedBy([] {
         BezierPatch built;
         built.setControlGrid(kGrid);
         built.toggleNormals();
         built.draw();
     });
-    const std::string teardown = "\nDeallocating memory for patch\n";
-    ASSERT_GE(printed.size(), teardown.size());
-    EXPECT_EQ(printed.substr(printed.size() - teardown.size()), teardown);
+    ASSERT_GE(printed.size(), kTeardownMessage.size());
+    EXPECT_EQ(printed.substr(printed.size() - kTeardownMessage.size()), kTeardownMessage);
 }
 
 TEST_F(PatchTest, FirstDrawRebuildsAndReportsTheDefaultCount) {

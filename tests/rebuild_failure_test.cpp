@@ -20,6 +20,8 @@
 #include "surface/driver_memory.h"
 #include "surface/tessellation.h"
 #include "tests/support/allocation_counter.h"
+#include "tests/support/column_curves.h"
+#include "tests/support/console.h"
 #include "tests/support/gl_recorder.h"
 #include "tests/support/thread_refusal.h"
 #include "viewer/scene.h"
@@ -44,8 +46,7 @@ constexpr long trianglesOf(Counts counts) {
 }
 
 std::string rebuildMessages(Counts counts) {
-    return "\nComputes/Recomputes patch triangles\nNumber of triangles: " +
-           std::to_string(trianglesOf(counts));
+    return testing::rebuildMessages(trianglesOf(counts));
 }
 
 // What an action wrote to standard output and to standard error.
@@ -268,7 +269,7 @@ TEST(RebuildOutOfMemoryEverywhere, ThrowsAndLeavesThePatchStaleUntilMemoryIsBack
         }
     });
     EXPECT_TRUE(threw) << "not even 2 x 2 samples fit, so there is nothing to show";
-    EXPECT_EQ(console.out, "\nComputes/Recomputes patch triangles");
+    EXPECT_EQ(console.out, testing::kRebuildStartMessage);
     EXPECT_EQ(console.err, "");
     EXPECT_TRUE(patch.needsRebuild());
     EXPECT_EQ(patch.triangles(), nullptr);
@@ -469,19 +470,15 @@ class RefusedThread : public ::testing::Test {
 };
 
 TEST_F(RefusedThread, TessellationGivesTheSameBitsOnOneThread) {
-    BezierCurve columnCurves[4];
-    for (int c = 0; c < 4; ++c) {
-        columnCurves[c].setPoints(defaultGrid[c], defaultGrid[c + 4], defaultGrid[c + 8],
-                                  defaultGrid[c + 12]);
-    }
+    const testing::ColumnCurves columns(defaultGrid);
     const std::size_t triangles = trianglesOf(kTwoThreadCounts);
     for (InstructionSet instructions : {InstructionSet::Baseline, fastestInstructionSet()}) {
         const Tessellation twoThreads =
-            tessellate(columnCurves, kTwoThreadCounts.curves, kTwoThreadCounts.evaluations, true,
+            tessellate(columns.curves, kTwoThreadCounts.curves, kTwoThreadCounts.evaluations, true,
                        instructions);
         const std::size_t refusedBefore = testing::refusedThreadCount();
         testing::refuseNewThreads(true);
-        const Tessellation oneThread = tessellate(columnCurves, kTwoThreadCounts.curves,
+        const Tessellation oneThread = tessellate(columns.curves, kTwoThreadCounts.curves,
                                                   kTwoThreadCounts.evaluations, true, instructions);
         testing::refuseNewThreads(false);
         EXPECT_GT(testing::refusedThreadCount(), refusedBefore) << "no thread was asked for";

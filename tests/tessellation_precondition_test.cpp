@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "surface/tessellation.h"
+#include "tests/support/column_curves.h"
 #include "viewer/scene.h"
 
 namespace velmora {
@@ -17,18 +18,14 @@ struct Counts {
 TEST(TessellationPreconditionDeathTest, BothCountsBelowTwoAreRefused) {
     // Forks without running the program again, which a user-mode emulator could not start.
     ::testing::FLAGS_gtest_death_test_style = "fast";
-    BezierCurve columnCurves[4];
-    for (int c = 0; c < 4; ++c) {
-        columnCurves[c].setPoints(defaultGrid[c], defaultGrid[c + 4], defaultGrid[c + 8],
-                                  defaultGrid[c + 12]);
-    }
+    const testing::ColumnCurves columns(defaultGrid);
     for (const Counts counts : {Counts{1, 10}, Counts{10, 1}, Counts{0, 10}, Counts{10, 0}}) {
         SCOPED_TRACE(std::to_string(counts.curves) + " x " + std::to_string(counts.evaluations));
-        EXPECT_DEATH(tessellate(columnCurves, counts.curves, counts.evaluations, true),
+        EXPECT_DEATH(tessellate(columns.curves, counts.curves, counts.evaluations, true),
                      "curveCount >= 2 && evaluationsPerCurve >= 2");
     }
     // The smallest counts allowed pass.
-    EXPECT_NE(tessellate(columnCurves, 2, 2, true).triangles, nullptr);
+    EXPECT_NE(tessellate(columns.curves, 2, 2, true).triangles, nullptr);
 }
 
 }  // namespace

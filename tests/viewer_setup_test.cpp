@@ -34,7 +34,7 @@ class ViewerSetUp : public ::testing::Test {
 
 TEST_F(ViewerSetUp, InitRenderingSetsTheDrawingStateThenTheLightWithLightingOff) {
     clearRecordedCalls();
-    EXPECT_EQ(printedBy(initRendering), "\nGenerates patch");
+    EXPECT_EQ(printedBy(initRendering), testing::kPatchGeneratedMessage);
     const Calls expected = {
         {"glClearColor", {0, 0, 0, 0.5f}},
         {"glEnable", {GL_DEPTH_TEST}},

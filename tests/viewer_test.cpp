@@ -13,6 +13,7 @@ namespace velmora {
 namespace {
 
 using testing::printedBy;
+using testing::rebuildMessages;
 
 class Keyboard : public ::testing::Test {
   protected:
@@ -107,8 +108,7 @@ TEST_F(Keyboard, EightFewerCurvesReachTheFloorAndMoreStayThere) {
 
     press('n');
     EXPECT_EQ(patch.curveCount(), 2u);
-    EXPECT_EQ(printedBy([&] { patch.draw(); }),
-              "\nComputes/Recomputes patch triangles\nNumber of triangles: 18");
+    EXPECT_EQ(printedBy([&] { patch.draw(); }), rebuildMessages(18));
 }
 
 TEST_F(Keyboard, CountsStopAtTheCap) {
@@ -122,11 +122,9 @@ TEST_F(Keyboard, CountsStopAtTheCap) {
 
 TEST_F(Keyboard, MoreCurvesThenMoreEvaluationsReportTheNewCounts) {
     press('m');
-    EXPECT_EQ(printedBy([&] { patch.draw(); }),
-              "\nComputes/Recomputes patch triangles\nNumber of triangles: 180");
+    EXPECT_EQ(printedBy([&] { patch.draw(); }), rebuildMessages(180));
     press('j');
-    EXPECT_EQ(printedBy([&] { patch.draw(); }),
-              "\nComputes/Recomputes patch triangles\nNumber of triangles: 200");
+    EXPECT_EQ(printedBy([&] { patch.draw(); }), rebuildMessages(200));
 }
 
 TEST_F(Keyboard, EveryOtherKeyOnlyAsksForARedraw) {

@@ -45,5 +45,5 @@ ensure_packages() {
 BUILD_PACKAGES=(g++ cmake make pkg-config libgl-dev libglu1-mesa-dev freeglut3-dev
     libgl1-mesa-dri libglx-mesa0)
 # What building and running the tests needs besides.
-TEST_PACKAGES=(libgtest-dev libgmock-dev xvfb xauth xdotool libx11-dev libxtst-dev libxdamage-dev
+TEST_PACKAGES=(libgtest-dev libgmock-dev xvfb xauth libx11-dev libxtst-dev libxdamage-dev
     libpng-dev libosmesa6-dev valgrind groff-base)

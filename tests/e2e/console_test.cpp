@@ -1,4 +1,6 @@
 // The console, byte for byte, from the start up to the first frame.
+#include "tests/support/console.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/e2e/harness/viewer_test.h"
@@ -16,10 +18,8 @@ const std::string kStartUpOutput =
     "\n'p':\t\t Enables/Disables the calculation of normals and the lighting"
     "\n'n' and 'm':\t Changes the number of curves used to create the triangles"
     "\n'h' and 'j':\t Changes the number of evaluations used to make each curve"
-    "\n-------------\nMore info at https://velmora.example/\n-------------\n\n\n"
-    "\nGenerates patch"
-    "\nComputes/Recomputes patch triangles"
-    "\nNumber of triangles: 162";
+    "\n-------------\nMore info at https://velmora.example/\n-------------\n\n\n" +
+    std::string(testing::kPatchGeneratedMessage) + testing::rebuildMessages(162);
 
 using ConsoleTest = ViewerTest;
 

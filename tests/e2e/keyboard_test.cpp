@@ -8,14 +8,12 @@
 #include <vector>
 
 #include "tests/e2e/harness/viewer_test.h"
+#include "tests/support/console.h"
 
 namespace velmora::e2e {
 namespace {
 
-std::string rebuildMessages(int triangles) {
-    return "\nComputes/Recomputes patch triangles\nNumber of triangles: " +
-           std::to_string(triangles);
-}
+using testing::rebuildMessages;
 
 // What a few key presses do to the picture, while the spin goes on: pictures are taken in
 // turns before and after the presses (before, after, before, ..., before; the keys of `undo`

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "tests/e2e/harness/viewer_test.h"
+#include "tests/support/console.h"
 
 namespace velmora::e2e {
 namespace {
@@ -60,7 +61,7 @@ TEST_F(PictureTest, KeepsScreenshotsOfTheFilledWireframeAndLitPatch) {
     EXPECT_LT(measure(wireframe).litCount, measure(filled).litCount);
 
     pressAndWaitForFrames('l');
-    pressAndWaitForOutput('p', "\nNumber of triangles: 162");
+    pressAndWaitForOutput('p', testing::rebuildMessages(162));
     ASSERT_TRUE(window().waitForNewFrames(3, kTimeout));
     const Image lit = bestPictureOfATurn();
     keep(lit, "lit.png");

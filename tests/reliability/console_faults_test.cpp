@@ -9,14 +9,9 @@
 #include <string>
 
 #include "tests/e2e/harness/viewer_test.h"
-#include "tests/reliability/viewer_driver.h"
 
 namespace velmora::testing {
 namespace {
-
-using e2e::kTimeout;
-using e2e::TestDisplay;
-using e2e::ViewerWindow;
 
 struct ClosedDescriptor {
     int fd;
@@ -31,30 +26,22 @@ class ClosedAtStart : public ::testing::TestWithParam<ClosedDescriptor> {};
 
 TEST_P(ClosedAtStart, IsOpenedOnDevNullAndTheWindowDraws) {
     const ClosedDescriptor& closed = GetParam();
-    const std::optional<std::string> display = testDisplayName();
-    ASSERT_TRUE(display) << kNoTestDisplayMessage;
-    TestDisplay x(*display);
-    ASSERT_TRUE(x.isOpen());
-    // The shell replaces itself by the viewer, which so runs as the child, with the descriptor
-    // closed.
-    ChildProcess viewer(
-        {"sh", "-c", std::string("exec \"$0\" ") + closed.redirection, VELMORA_VIEWER_PATH},
-        viewerEnvironment(display));
-
-    const std::optional<Window> found = x.waitForWindow(kWindowTitle, kTimeout);
-    ASSERT_TRUE(found) << "no window; the viewer wrote:\n" << viewer.errors();
-    const ViewerWindow window(x.get(), *found);
-    ASSERT_TRUE(window.waitForNewFrames(3, kTimeout)) << "the window shows no frames";
-    const std::optional<e2e::Image> picture = window.grab();
+    e2e::ViewerLaunch launch;
+    // The shell replaces itself by the viewer, its path as $0, which so runs as the child, with
+    // the descriptor closed.
+    launch.runner = {"sh", "-c", std::string("exec \"$0\" ") + closed.redirection};
+    e2e::RunningViewer running(launch);
+    ASSERT_TRUE(running.start());
+    const std::optional<e2e::Image> picture = running.window().grab();
     ASSERT_TRUE(picture);
     EXPECT_GT(e2e::measure(*picture).litCount, 0u) << "the window is black";
 
     const std::filesystem::path descriptor =
-        "/proc/" + std::to_string(viewer.pid()) + "/fd/" + std::to_string(closed.fd);
+        "/proc/" + std::to_string(running.process().pid()) + "/fd/" + std::to_string(closed.fd);
     EXPECT_EQ(std::filesystem::read_symlink(descriptor), "/dev/null");
 
-    ASSERT_TRUE(window.pressKey(XK_Escape));
-    EXPECT_TRUE(endsNormally(viewer, Clock::now() + kTimeout, closed.fd != STDOUT_FILENO));
+    ASSERT_TRUE(running.window().pressKey(XK_Escape));
+    EXPECT_TRUE(running.endsNormally(closed.fd != STDOUT_FILENO));
 }
 
 INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedAtStart,
@@ -72,7 +59,7 @@ TEST_F(GoneConsoleReader, LeavesTheViewerDrawingAndAnsweringKeys) {
         pressAndWaitForFrames(key);
     }
     ASSERT_TRUE(window().pressKey(XK_Escape));
-    EXPECT_TRUE(endsNormally(viewer(), Clock::now() + kTimeout, false));
+    EXPECT_TRUE(running().endsNormally(false));
     EXPECT_EQ(viewer().errors(), "");
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tests/e2e/harness/viewer_test.h"
-#include "tests/reliability/viewer_driver.h"
+#include "tests/reliability/viewer_reports.h"
 
 namespace velmora::testing {
 namespace {
@@ -68,22 +68,15 @@ class CoveringWindow {
 class HiddenWindow : public e2e::ViewerTest, public ::testing::WithParamInterface<Hiding> {};
 
 TEST_P(HiddenWindow, StopsAskingForFramesAndDrawsAgainWhenShown) {
-    const std::string display = *testDisplayName();
-    const std::string id = findViewerWindow(display, Clock::now() + kTimeout);
-    ASSERT_FALSE(id.empty());
     const double visibleShare = coreShareOver(viewer().pid(), std::chrono::seconds(1));
 
     double hiddenShare = 0;
     if (GetParam() == Hiding::Unmapped) {
-        runToEnd({"xdotool", "windowunmap", "--sync", id}, {{"DISPLAY", display}},
-                 std::chrono::seconds(20));
+        ASSERT_TRUE(window().setMapped(false, kTimeout)) << "the window stays mapped";
         hiddenShare = coreShareOver(viewer().pid(), kHiddenTime);
-        runToEnd({"xdotool", "windowmap", "--sync", id}, {{"DISPLAY", display}},
-                 std::chrono::seconds(20));
+        ASSERT_TRUE(window().setMapped(true, kTimeout)) << "the window stays unmapped";
     } else {
-        e2e::TestDisplay x(display);
-        ASSERT_TRUE(x.isOpen());
-        const CoveringWindow cover(x.get());
+        const CoveringWindow cover(running().display().get());
         hiddenShare = coreShareOver(viewer().pid(), kHiddenTime);
     }
     RecordProperty("visible_core_share", std::to_string(visibleShare));

@@ -2,12 +2,12 @@
 // about the resident memory it had after its first rebuild at the same counts.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
-#include <vector>
 
+#include "tests/e2e/harness/running_viewer.h"
 #include "tests/reliability/key_model.h"
-#include "tests/reliability/viewer_driver.h"
-#include "tests/support/child_process.h"
+#include "tests/reliability/viewer_reports.h"
 
 namespace velmora::testing {
 namespace {
@@ -21,30 +21,26 @@ constexpr double kAllowedGrowth = 0.10;
 constexpr auto kStartTimeout = std::chrono::seconds(30);
 constexpr auto kRunTimeout = std::chrono::seconds(150);
 
-std::vector<std::string> keys(char toggle, char curves, char evaluations) {
-    std::vector<std::string> names{std::string(1, toggle)};
-    names.insert(names.end(), kExcursion, std::string(1, curves));
-    names.insert(names.end(), kExcursion, std::string(1, evaluations));
-    return names;
+std::string keys(char toggle, char curves, char evaluations) {
+    return toggle + std::string(kExcursion, curves) + std::string(kExcursion, evaluations);
 }
 
 class LongRun : public ::testing::Test {
   protected:
     void SetUp() override {
-        const std::optional<std::string> display = testDisplayName();
-        ASSERT_TRUE(display) << kNoTestDisplayMessage;
-        display_ = *display;
+        running_ = std::make_unique<e2e::RunningViewer>(withFrameProbe(kStartTimeout));
+        ASSERT_TRUE(running_->start());
     }
 
     // Types the keys and waits for a frame that sent the triangles they lead to.
-    ::testing::AssertionResult typeAndAwait(ChildProcess& viewer, const std::string& window,
-                                            const std::vector<std::string>& names,
-                                            ExpectedViewer& expected) {
-        for (const std::string& name : names) {
-            expected.press(static_cast<unsigned char>(name[0]));
+    ::testing::AssertionResult typeAndAwait(const std::string& keys, ExpectedViewer& expected) {
+        for (unsigned char key : keys) {
+            expected.press(key);
         }
+        ChildProcess& viewer = running_->process();
         const std::size_t from = viewer.output().size();
-        typeKeys(display_, window, names);
+        const ::testing::AssertionResult typed = running_->type(keys);
+        if (!typed) return typed;
         const std::size_t triangles = std::size_t(expected.triangles());
         const std::size_t normals = expected.lighting ? triangles : 0;
         auto shown = [&](const std::string& out) {
@@ -59,17 +55,12 @@ class LongRun : public ::testing::Test {
                << viewer.errors();
     }
 
-    std::string display_;
+    std::unique_ptr<e2e::RunningViewer> running_;
     Clock::time_point deadline_ = Clock::now() + kRunTimeout;
 };
 
 TEST_F(LongRun, MemoryStaysFlatOver20000Frames) {
-    EnvironmentChanges environment = viewerEnvironment(display_);
-    environment["LD_PRELOAD"] = VELMORA_FRAME_PROBE_PRELOAD;
-    ChildProcess viewer({VELMORA_VIEWER_PATH}, environment);
-    std::string window;
-    ASSERT_TRUE(waitForFirstFrame(viewer, display_, Clock::now() + kStartTimeout, window));
-
+    ChildProcess& viewer = running_->process();
     ExpectedViewer expected;
     std::optional<long> baseline;
     int excursions = 0;
@@ -78,8 +69,8 @@ TEST_F(LongRun, MemoryStaysFlatOver20000Frames) {
         ASSERT_TRUE(
             viewer.waitForOutput([&](auto& out) { return lastFrame(out) >= next; }, deadline_))
             << "stopped at frame " << lastFrame(viewer.output()) << viewer.errors();
-        ASSERT_TRUE(typeAndAwait(viewer, window, keys('p', 'm', 'j'), expected));
-        ASSERT_TRUE(typeAndAwait(viewer, window, keys('p', 'n', 'h'), expected));
+        ASSERT_TRUE(typeAndAwait(keys('p', 'm', 'j'), expected));
+        ASSERT_TRUE(typeAndAwait(keys('p', 'n', 'h'), expected));
         ++excursions;
         // Each excursion ends at the counts the run started with. The first rebuild there that
         // comes after Mesa has set up its lit and its large frames once is the baseline.
@@ -96,10 +87,8 @@ TEST_F(LongRun, MemoryStaysFlatOver20000Frames) {
     RecordProperty("end_kb", std::to_string(*end));
     RecordProperty("excursions", excursions);
 
-    typeKeys(display_, window, {keyName(kEscape)});
-    const auto ended = viewer.waitForExit(deadline_);
-    ASSERT_TRUE(ended.has_value()) << "the viewer did not end on Esc";
-    EXPECT_TRUE(ended->exited && ended->code == 0) << describe(*ended) << viewer.errors();
+    ASSERT_TRUE(running_->type(std::string(1, kEscape)));
+    EXPECT_TRUE(endsNormally(viewer, deadline_)) << "after Esc";
 }
 
 }  // namespace

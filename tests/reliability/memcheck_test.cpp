@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/harness/running_viewer.h"
 #include "tests/reliability/key_model.h"
-#include "tests/reliability/viewer_driver.h"
-#include "tests/support/child_process.h"
+#include "tests/support/console.h"
 
 namespace velmora::testing {
 namespace {
@@ -17,18 +17,13 @@ namespace {
 constexpr int kMemcheckFailure = 99;
 // Slow under valgrind: llvmpipe's compiler runs on the simulated processor.
 constexpr auto kTimeout = std::chrono::seconds(150);
-constexpr std::string_view kTeardown = "\nDeallocating memory for patch\n";
 
-std::vector<std::string> underMemcheck() {
+std::vector<std::string> memcheck() {
     return {"valgrind", "--tool=memcheck", "--leak-check=full", "--errors-for-leak-kinds=definite",
             "--error-exitcode=" + std::to_string(kMemcheckFailure),
             // Mesa unloads its driver at exit; its leaks must still name it to be suppressed.
             "--keep-debuginfo=yes", "--num-callers=40",
-            "--suppressions=" VELMORA_MEMCHECK_SUPPRESSIONS, VELMORA_VIEWER_PATH};
-}
-
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+            "--suppressions=" VELMORA_MEMCHECK_SUPPRESSIONS};
 }
 
 enum class Ending { Escape, CloseWindow };
@@ -40,18 +35,18 @@ void PrintTo(Ending ending, std::ostream* out) {
 class Memcheck : public ::testing::TestWithParam<Ending> {};
 
 TEST_P(Memcheck, RebuildsAndEndsCleanly) {
-    const std::optional<std::string> testDisplay = testDisplayName();
-    ASSERT_TRUE(testDisplay) << kNoTestDisplayMessage;
-    const std::string& display = *testDisplay;
+    e2e::ViewerLaunch launch;
+    launch.runner = memcheck();
+    launch.timeout = kTimeout;
+    e2e::RunningViewer running(launch);
+    ASSERT_TRUE(running.start());
+    ChildProcess& viewer = running.process();
     const auto deadline = Clock::now() + kTimeout;
-    ChildProcess viewer(underMemcheck(), viewerEnvironment(display));
     auto printedCount = [&](std::size_t n) {
         return viewer.waitForOutput(
             [&](auto& out) { return printedTriangleCounts(out).size() >= n; }, deadline);
     };
     ASSERT_TRUE(printedCount(1)) << viewer.errors();
-    const std::string window = findViewerWindow(display, deadline);
-    ASSERT_FALSE(window.empty()) << "no window titled " << kWindowTitle;
 
     // Normals on, a denser patch with normals, normals off, a denser patch without.
     const char steps[] = {'p', 'm', 'p', 'j'};
@@ -60,19 +55,17 @@ TEST_P(Memcheck, RebuildsAndEndsCleanly) {
     for (char key : steps) {
         expected.press(static_cast<unsigned char>(key));
         expectedCounts.push_back(expected.triangles());
-        typeKeys(display, window, {std::string(1, key)});
+        ASSERT_TRUE(running.type({&key, 1}));
         ASSERT_TRUE(printedCount(expectedCounts.size())) << "no rebuild after " << key;
     }
     if (GetParam() == Ending::Escape) {
-        typeKeys(display, window, {keyName(kEscape)});
+        ASSERT_TRUE(running.type(std::string(1, kEscape)));
     } else {
-        closeWindow(display, window);
+        running.window().closeLikeWindowManager();
     }
-    const auto ended = viewer.waitForExit(deadline);
-    ASSERT_TRUE(ended.has_value()) << "the viewer did not end";
-    EXPECT_TRUE(ended->exited && ended->code == 0) << describe(*ended) << "\n" << viewer.errors();
+    // Status 0, not memcheck's, and the teardown last.
+    EXPECT_TRUE(running.endsNormally());
     EXPECT_EQ(printedTriangleCounts(viewer.output()), expectedCounts);
-    EXPECT_TRUE(endsWith(viewer.output(), kTeardown)) << viewer.output();
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, Memcheck, ::testing::Values(Ending::Escape, Ending::CloseWindow),
@@ -85,7 +78,9 @@ INSTANTIATE_TEST_SUITE_P(Endings, Memcheck, ::testing::Values(Ending::Escape, En
 class MemcheckWithoutDisplay : public ::testing::TestWithParam<std::optional<std::string>> {};
 
 TEST_P(MemcheckWithoutDisplay, EndsWithTheToolkitsMessage) {
-    ChildProcess viewer(underMemcheck(), {{"DISPLAY", GetParam()}});
+    std::vector<std::string> argv = memcheck();
+    argv.push_back(VELMORA_VIEWER_PATH);
+    ChildProcess viewer(argv, {{"DISPLAY", GetParam()}});
     const auto ended = viewer.waitForExit(Clock::now() + kTimeout);
     ASSERT_TRUE(ended.has_value()) << "the viewer did not end";
     EXPECT_TRUE(ended->exited && ended->code != 0 && ended->code != kMemcheckFailure)

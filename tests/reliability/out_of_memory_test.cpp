@@ -8,12 +8,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "tests/e2e/harness/running_viewer.h"
 #include "tests/reliability/key_model.h"
-#include "tests/reliability/viewer_driver.h"
-#include "tests/support/child_process.h"
+#include "tests/reliability/viewer_reports.h"
+#include "tests/support/console.h"
 
 namespace velmora::testing {
 namespace {
@@ -42,11 +45,11 @@ std::optional<long> addressSpaceKilobytes(pid_t pid) {
     return std::nullopt;
 }
 
-std::vector<std::string> repeated(std::initializer_list<const char*> keys, int times) {
-    std::vector<std::string> names;
+std::string repeated(std::string_view keys, int times) {
+    std::string typed;
     for (int i = 0; i < times; ++i)
-        names.insert(names.end(), keys.begin(), keys.end());
-    return names;
+        typed += keys;
+    return typed;
 }
 
 // One failed rebuild as the viewer reports it on stderr.
@@ -107,15 +110,16 @@ class OutOfMemory : public ::testing::Test {
                 << "AddressSanitizer reserves terabytes of address space for its shadow "
                    "memory, so no limit on the address space leaves the viewer room to run";
         }
-        const std::optional<std::string> display = testDisplayName();
-        ASSERT_TRUE(display) << kNoTestDisplayMessage;
-        display_ = *display;
+        running_ = std::make_unique<e2e::RunningViewer>(launch());
+        ASSERT_TRUE(running_->start());
     }
 
+    virtual e2e::ViewerLaunch launch() const { return withFrameProbe(kTimeout); }
+
     // Types the keys and waits until the viewer has drawn a few frames after reading them all.
-    void typeAndSettle(ChildProcess& viewer, const std::string& window,
-                       const std::vector<std::string>& keys) {
-        typeKeys(display_, window, keys);
+    void typeAndSettle(const std::string& keys) {
+        ChildProcess& viewer = running_->process();
+        ASSERT_TRUE(running_->type(keys));
         const unsigned long settled = lastFrame(viewer.output()) + kSettleFrames;
         ASSERT_TRUE(
             viewer.waitForOutput([&](auto& out) { return lastFrame(out) >= settled; }, deadline_))
@@ -123,16 +127,12 @@ class OutOfMemory : public ::testing::Test {
             << viewer.errors();
     }
 
-    std::string display_;
+    std::unique_ptr<e2e::RunningViewer> running_;
     Clock::time_point deadline_ = Clock::now() + kTimeout;
 };
 
 TEST_F(OutOfMemory, ARebuildThatDoesNotFitShowsASmallerMeshAndTheViewerGoesOn) {
-    EnvironmentChanges environment = viewerEnvironment(display_);
-    environment["LD_PRELOAD"] = VELMORA_FRAME_PROBE_PRELOAD;
-    ChildProcess viewer({VELMORA_VIEWER_PATH}, environment);
-    std::string window;
-    ASSERT_TRUE(waitForFirstFrame(viewer, display_, deadline_, window));
+    ChildProcess& viewer = running_->process();
 
     const std::optional<long> held = addressSpaceKilobytes(viewer.pid());
     ASSERT_TRUE(held);
@@ -141,13 +141,10 @@ TEST_F(OutOfMemory, ARebuildThatDoesNotFitShowsASmallerMeshAndTheViewerGoesOn) {
     ASSERT_EQ(prlimit(viewer.pid(), RLIMIT_AS, &limit, nullptr), 0);
     RecordProperty("address_space_limit_mib", std::to_string(limitBytes >> 20));
 
-    std::vector<std::string> outOfView = repeated({"w"}, kStepsOutOfView);
-    outOfView.push_back("p");
-    ASSERT_NO_FATAL_FAILURE(typeAndSettle(viewer, window, outOfView));
+    ASSERT_NO_FATAL_FAILURE(typeAndSettle(repeated("w", kStepsOutOfView) + "p"));
     int reached = 10;
     while (readErrors(viewer.errors()).complaints.empty() && reached < kMostCountReached) {
-        ASSERT_NO_FATAL_FAILURE(
-            typeAndSettle(viewer, window, repeated({"m", "j"}, kStepsPerBatch)));
+        ASSERT_NO_FATAL_FAILURE(typeAndSettle(repeated("mj", kStepsPerBatch)));
         reached += kStepsPerBatch;
     }
     ASSERT_FALSE(readErrors(viewer.errors()).complaints.empty())
@@ -155,8 +152,8 @@ TEST_F(OutOfMemory, ARebuildThatDoesNotFitShowsASmallerMeshAndTheViewerGoesOn) {
     const std::size_t upTo = viewer.output().size();
 
     // Down to the floor, whatever the counts are now, then up to the start again.
-    ASSERT_NO_FATAL_FAILURE(typeAndSettle(viewer, window, repeated({"n", "h"}, reached)));
-    ASSERT_NO_FATAL_FAILURE(typeAndSettle(viewer, window, repeated({"m", "j"}, 8)));
+    ASSERT_NO_FATAL_FAILURE(typeAndSettle(repeated("nh", reached)));
+    ASSERT_NO_FATAL_FAILURE(typeAndSettle(repeated("mj", 8)));
     const std::vector<long> afterwards = printedTriangleCounts(viewer.output().substr(upTo));
     ExpectedViewer up;
     up.curves = up.evaluations = ExpectedViewer::kFloor;
@@ -179,7 +176,7 @@ TEST_F(OutOfMemory, ARebuildThatDoesNotFitShowsASmallerMeshAndTheViewerGoesOn) {
     RecordProperty("first_failure", std::to_string(failed.front().askedCurves) + " x " +
                                         std::to_string(failed.front().askedEvaluations));
 
-    typeKeys(display_, window, {keyName(kEscape)});
+    ASSERT_TRUE(running_->type(std::string(1, kEscape)));
     EXPECT_TRUE(endsNormally(viewer, deadline_));
 }
 
@@ -188,38 +185,37 @@ TEST_F(OutOfMemory, ARebuildThatDoesNotFitShowsASmallerMeshAndTheViewerGoesOn) {
 // with one renderer thread, to 700 MiB little or much may be left for the patch. With the
 // patch in view and lit, the counts are raised in large steps, so that one rebuild asks for much
 // more than the last: its arrays may well fit where the driver's memory to draw them does not.
-class OutOfMemoryFromTheStart : public OutOfMemory, public ::testing::WithParamInterface<rlim_t> {};
+class OutOfMemoryFromTheStart : public OutOfMemory, public ::testing::WithParamInterface<rlim_t> {
+  protected:
+    e2e::ViewerLaunch launch() const override {
+        e2e::ViewerLaunch launch = withFrameProbe(kTimeout);
+        launch.runner = {"prlimit", "--as=" + std::to_string(GetParam() << 20)};
+        return launch;
+    }
+};
 
 // Each batch raises both counts by this many, so that a rebuild's arrays grow by up to a hundred
 // megabytes at once.
 constexpr int kLargeStepsPerBatch = 250;
 
 TEST_P(OutOfMemoryFromTheStart, NeitherTheArraysNorTheDriverRunShortUnseen) {
-    const rlim_t limitBytes = GetParam() << 20;
-    EnvironmentChanges environment = viewerEnvironment(display_);
-    environment["LD_PRELOAD"] = VELMORA_FRAME_PROBE_PRELOAD;
-    ChildProcess viewer({"prlimit", "--as=" + std::to_string(limitBytes), VELMORA_VIEWER_PATH},
-                        environment);
-    std::string window;
-    ASSERT_TRUE(waitForFirstFrame(viewer, display_, deadline_, window));
-
-    ASSERT_NO_FATAL_FAILURE(typeAndSettle(viewer, window, {"p"}));
+    ChildProcess& viewer = running_->process();
+    ASSERT_NO_FATAL_FAILURE(typeAndSettle("p"));
     int reached = 10;
     while (readErrors(viewer.errors()).complaints.empty() && reached < ExpectedViewer::kCap) {
-        ASSERT_NO_FATAL_FAILURE(
-            typeAndSettle(viewer, window, repeated({"m", "j"}, kLargeStepsPerBatch)));
+        ASSERT_NO_FATAL_FAILURE(typeAndSettle(repeated("mj", kLargeStepsPerBatch)));
         reached += kLargeStepsPerBatch;
     }
     EXPECT_FALSE(readErrors(viewer.errors()).complaints.empty())
         << "the whole mesh at the cap fitted under " << GetParam() << " MiB";
-    // A few more frames at the counts shown, and one at the counts shown with the polygons as
-    // lines, which the driver draws without a rebuild.
-    ASSERT_NO_FATAL_FAILURE(typeAndSettle(viewer, window, {"l"}));
+    // A few more frames at the counts shown, and some with the polygons as lines, which the
+    // driver draws without a rebuild.
+    ASSERT_NO_FATAL_FAILURE(typeAndSettle("l"));
     EXPECT_TRUE(framesMatchMessages(viewer.output()));
     EXPECT_TRUE(frameReports(viewer.output()).back().lighting);
     expectEveryFailureTold(viewer);
 
-    typeKeys(display_, window, {keyName(kEscape)});
+    ASSERT_TRUE(running_->type(std::string(1, kEscape)));
     EXPECT_TRUE(endsNormally(viewer, deadline_));
 }
 

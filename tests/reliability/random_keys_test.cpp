@@ -99,11 +99,6 @@ class KeyWalk {
     int dwell_ = kDwell;
 };
 
-std::string rebuildMessages(long triangles) {
-    return "\nComputes/Recomputes patch triangles\nNumber of triangles: " +
-           std::to_string(triangles);
-}
-
 bool finite(const GlCall& call) {
     return std::isfinite(call.value[0]) && std::isfinite(call.value[1]) &&
            std::isfinite(call.value[2]);

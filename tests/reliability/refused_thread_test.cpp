@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/harness/running_viewer.h"
 #include "tests/reliability/key_model.h"
-#include "tests/reliability/viewer_driver.h"
-#include "tests/support/child_process.h"
+#include "tests/reliability/viewer_reports.h"
+#include "tests/support/console.h"
 
 namespace velmora::testing {
 namespace {
@@ -21,32 +22,27 @@ constexpr unsigned long kSettleFrames = 10;
 constexpr auto kTimeout = std::chrono::seconds(90);
 
 TEST(ViewerWithThreadsRefused, RebuildsLargePatchesOnItsOwnThread) {
-    const std::optional<std::string> testDisplay = testDisplayName();
-    ASSERT_TRUE(testDisplay) << kNoTestDisplayMessage;
-    const std::string& display = *testDisplay;
     const auto deadline = Clock::now() + kTimeout;
-    EnvironmentChanges environment = viewerEnvironment(display);
-    // After the frame probe, which the sanitizer build's runtime precedes.
-    environment["LD_PRELOAD"] =
-        std::string(VELMORA_FRAME_PROBE_PRELOAD) + ":" + VELMORA_THREAD_REFUSAL_PROBE;
-    ChildProcess viewer({VELMORA_VIEWER_PATH}, environment);
-    std::string window;
-    ASSERT_TRUE(waitForFirstFrame(viewer, display, deadline, window));
+    e2e::ViewerLaunch launch = withFrameProbe(kTimeout);
+    launch.preload.push_back(VELMORA_THREAD_REFUSAL_PROBE);
+    e2e::RunningViewer running(launch);
+    ASSERT_TRUE(running.start());
+    ChildProcess& viewer = running.process();
 
     ExpectedViewer expected;
     std::vector<long> expectedCounts{expected.triangles()};
-    std::vector<std::string> keys{"p"};
+    std::string keys = "p";
     expected.press('p');
     expectedCounts.push_back(expected.triangles());
     for (int i = 0; i < kSteps; ++i) {
-        for (unsigned char key : {'m', 'j'}) {
-            expected.press(key);
+        for (char key : {'m', 'j'}) {
+            expected.press(static_cast<unsigned char>(key));
             expectedCounts.push_back(expected.triangles());
-            keys.push_back(keyName(key));
+            keys.push_back(key);
         }
     }
     ASSERT_GE(expected.triangles(), 1L << 17);
-    typeKeys(display, window, keys);
+    ASSERT_TRUE(running.type(keys));
     const auto shown = [&](const std::string& out) {
         const std::vector<FrameReport> frames = frameReports(out);
         return !frames.empty() && frames.back().vertices == 3 * std::size_t(expected.triangles());
@@ -56,7 +52,7 @@ TEST(ViewerWithThreadsRefused, RebuildsLargePatchesOnItsOwnThread) {
     const unsigned long settled = lastFrame(viewer.output()) + kSettleFrames;
     ASSERT_TRUE(
         viewer.waitForOutput([&](auto& out) { return lastFrame(out) >= settled; }, deadline));
-    typeKeys(display, window, {keyName(kEscape)});
+    ASSERT_TRUE(running.type(std::string(1, kEscape)));
     EXPECT_TRUE(endsNormally(viewer, deadline));
 
     const std::vector<long> printed = printedTriangleCounts(viewer.output());

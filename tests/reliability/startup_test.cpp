@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/console.h"
 #include "tests/support/viewer_launch.h"
 
 namespace velmora::testing {
@@ -57,13 +58,10 @@ TEST(RealProgramStartUp, OpensTheWindowPrintsTheBannerSetsUpThenRegistersTheCall
     const std::optional<std::string> display = testDisplayName();
     ASSERT_TRUE(display) << kNoTestDisplayMessage;
     EnvironmentChanges environment = viewerEnvironment(display);
-    environment["LD_PRELOAD"] = VELMORA_STARTUP_PROBE_PRELOAD;
+    environment.merge(preloading({VELMORA_STARTUP_PROBE_PRELOAD}));
     // A toolkit option, to see the command line handed over.
     ChildProcess viewer({VELMORA_VIEWER_PATH, "-sync"}, environment);
-    const std::optional<ExitStatus> status = viewer.waitForExit(Clock::now() + kTimeout);
-    ASSERT_TRUE(status) << "the viewer did not end after the main loop returned";
-    EXPECT_TRUE(status->exited && status->code == 0) << describe(*status) << "\n"
-                                                     << viewer.errors();
+    ASSERT_TRUE(endsNormally(viewer, Clock::now() + kTimeout)) << "after the main loop returned";
 
     const Startup startup = split(viewer.output());
     const std::vector<std::string> expected = {
@@ -85,8 +83,9 @@ TEST(RealProgramStartUp, OpensTheWindowPrintsTheBannerSetsUpThenRegistersTheCall
     const std::string& setUp = startup.messages[0];
     EXPECT_TRUE(startsWith(setUp, "\n\n\n-------------\nVelmora - By Tarnwick\n-------------"))
         << setUp;
-    EXPECT_TRUE(endsWith(setUp, "\n-------------\n\n\n\nGenerates patch")) << setUp;
-    EXPECT_EQ(startup.messages[1], "\nDeallocating memory for patch\n");
+    EXPECT_TRUE(endsWith(setUp, "\n-------------\n\n\n" + std::string(kPatchGeneratedMessage)))
+        << setUp;
+    EXPECT_EQ(startup.messages[1], kTeardownMessage);
 }
 
 }  // namespace

@@ -4,14 +4,16 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -59,6 +61,41 @@ int millisecondsUntil(Clock::time_point deadline) {
     throw std::system_error(errno, std::generic_category(), call);
 }
 
+// The program's file, looked for on PATH as a shell would unless the name holds a slash. Found
+// before the fork, since the search allocates, which the child may not do; a name that is not
+// found is returned as it is, for execve to fail on.
+std::string programFile(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    if (name.find('/') != std::string::npos || path == nullptr) return name;
+    for (std::string_view folders = path;;) {
+        const std::string_view folder = folders.substr(0, folders.find(':'));
+        const std::string candidate = (folder.empty() ? "." : std::string(folder)) + "/" + name;
+        struct stat info;
+        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        if (folder.size() == folders.size()) return name;
+        folders.remove_prefix(folder.size() + 1);
+    }
+}
+
+// Both ends of a pipe, closed on the way out unless taken.
+struct Pipe {
+    int ends[2] = {-1, -1};
+    Pipe() {
+        if (pipe2(ends, O_CLOEXEC) != 0) throwSystemError("pipe2");
+    }
+    ~Pipe() {
+        for (int end : ends) {
+            if (end >= 0) close(end);
+        }
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+    int takeReadingEnd() { return std::exchange(ends[0], -1); }
+};
+
 }  // namespace
 
 std::string describe(const ExitStatus& status) {
@@ -73,11 +110,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
     // Prepared before the fork: the child may only make async-signal-safe calls until exec.
     const std::vector<char*> argvPointers = nullTerminated(arguments);
     const std::vector<char*> envpPointers = nullTerminated(environment);
+    const std::string program = programFile(arguments.at(0));
 
-    int outputFds[2], errorFds[2];
-    if (pipe2(outputFds, O_CLOEXEC) != 0 || pipe2(errorFds, O_CLOEXEC) != 0) {
-        throwSystemError("pipe2");
-    }
+    Pipe output, errors;
     const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ < 0) throwSystemError("fork");
@@ -87,17 +122,15 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
         if (getppid() != parent) _exit(kCannotExecute);
         const int devNull = open("/dev/null", O_RDONLY);
         dup2(devNull, STDIN_FILENO);
-        dup2(outputFds[1], STDOUT_FILENO);
-        dup2(errorFds[1], STDERR_FILENO);
-        execvpe(argvPointers[0], argvPointers.data(), envpPointers.data());
+        dup2(output.ends[1], STDOUT_FILENO);
+        dup2(errors.ends[1], STDERR_FILENO);
+        execve(program.c_str(), argvPointers.data(), envpPointers.data());
         const char message[] = "cannot execute the program\n";
         [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
         _exit(kCannotExecute);
     }
-    close(outputFds[1]);
-    close(errorFds[1]);
-    outputPipe_ = outputFds[0];
-    errorPipe_ = errorFds[0];
+    outputPipe_ = output.takeReadingEnd();
+    errorPipe_ = errors.takeReadingEnd();
 }
 
 ChildProcess::~ChildProcess() {
@@ -140,7 +173,11 @@ std::size_t ChildProcess::collect(Clock::time_point deadline) {
     for (std::size_t i = 0; i < fds.size(); ++i) {
         if (fds[i].fd < 0 || fds[i].revents == 0) continue;
         char buffer[65536];
-        const ssize_t count = read(fds[i].fd, buffer, sizeof buffer);
+        ssize_t count = 0;
+        do {
+            count = read(fds[i].fd, buffer, sizeof buffer);
+        } while (count < 0 && errno == EINTR);
+        if (count < 0) throwSystemError("read");
         if (count > 0) {
             streams[i].second->append(buffer, static_cast<std::size_t>(count));
             total += static_cast<std::size_t>(count);
@@ -187,15 +224,6 @@ std::optional<ExitStatus> ChildProcess::waitForExit(Clock::time_point deadline) 
     // Whatever the child wrote just before it ended.
     collectWhatHasCome();
     return exitStatus_;
-}
-
-std::string runToEnd(const std::vector<std::string>& argv, const EnvironmentChanges& changes,
-                     std::chrono::seconds timeout, ExitStatus* status) {
-    ChildProcess child(argv, changes);
-    const std::optional<ExitStatus> ended = child.waitForExit(Clock::now() + timeout);
-    if (!ended) throw std::runtime_error(argv.at(0) + " did not finish in time");
-    if (status != nullptr) *status = *ended;
-    return child.output();
 }
 
 }  // namespace velmora::testing

@@ -64,8 +64,4 @@ class ChildProcess {
     std::optional<ExitStatus> exitStatus_;
 };
 
-// Runs a short tool such as xdotool to its end and returns its standard output.
-std::string runToEnd(const std::vector<std::string>& argv, const EnvironmentChanges& changes,
-                     std::chrono::seconds timeout, ExitStatus* status = nullptr);
-
 }  // namespace velmora::testing

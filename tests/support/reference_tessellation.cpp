@@ -2,15 +2,13 @@
 
 #include "geometry/bezier_curve.h"
 #include "surface/triangle_normal.h"
+#include "tests/support/column_curves.h"
 
 namespace velmora::testing {
 
 ReferenceTessellation referenceTessellation(const Point3 grid[16], std::uint32_t curveCount,
                                             std::uint32_t evaluationsPerCurve) {
-    BezierCurve columns[4];
-    for (int c = 0; c < 4; ++c) {
-        columns[c].setPoints(grid[c], grid[c + 4], grid[c + 8], grid[c + 12]);
-    }
+    const ColumnCurves columns(grid);
 
     const std::uint32_t n = curveCount, m = evaluationsPerCurve;
     std::vector<Point3> samples(std::size_t{n} * m);
@@ -21,8 +19,8 @@ ReferenceTessellation referenceTessellation(const Point3 grid[16], std::uint32_t
     BezierCurve cross;
     float u = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        cross.setPoints(columns[0].pointAt(u), columns[1].pointAt(u), columns[2].pointAt(u),
-                        columns[3].pointAt(u));
+        cross.setPoints(columns.curves[0].pointAt(u), columns.curves[1].pointAt(u),
+                        columns.curves[2].pointAt(u), columns.curves[3].pointAt(u));
         float v = 0;
         for (std::size_t j = 0; j < m; ++j) {
             samples[i * m + j] = cross.pointAt(v);

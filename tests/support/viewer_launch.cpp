@@ -1,7 +1,12 @@
 #include "tests/support/viewer_launch.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <string_view>
+
+#include "tests/support/console.h"
 
 namespace velmora::testing {
 
@@ -38,6 +43,44 @@ EnvironmentChanges viewerEnvironment(const std::optional<std::string>& display) 
     return {{"DISPLAY", display},
             {"LP_NUM_THREADS", kRendererThreads},
             {"ASAN_OPTIONS", sanitizerOptionsWithoutLeakCheck()}};
+}
+
+EnvironmentChanges preloading(const std::vector<std::string>& modules) {
+    std::vector<std::filesystem::path> paths;
+    if (*VELMORA_SANITIZER_RUNTIME != '\0') paths.emplace_back(VELMORA_SANITIZER_RUNTIME);
+    paths.insert(paths.end(), modules.begin(), modules.end());
+    std::string names, folders;
+    const auto append = [](std::string& list, const std::string& item) {
+        list += (list.empty() ? "" : ":") + item;
+    };
+    for (const std::filesystem::path& path : paths) {
+        append(names, path.filename().string());
+        append(folders, path.parent_path().string());
+    }
+    // An empty entry would stand for the current folder.
+    const char* inherited = std::getenv("LD_LIBRARY_PATH");
+    if (inherited != nullptr && *inherited != '\0') append(folders, inherited);
+    return {{"LD_PRELOAD", names}, {"LD_LIBRARY_PATH", folders}};
+}
+
+::testing::AssertionResult endsNormally(ChildProcess& viewer, Clock::time_point deadline,
+                                        bool withTeardownLast) {
+    const std::optional<ExitStatus> status = viewer.waitForExit(deadline);
+    if (!status) return ::testing::AssertionFailure() << "the viewer is still running";
+    if (!status->exited || status->code != 0) {
+        return ::testing::AssertionFailure()
+               << "the viewer ended with " << describe(*status) << "\n"
+               << viewer.errors();
+    }
+    if (!withTeardownLast) return ::testing::AssertionSuccess();
+    const std::string_view output = viewer.output();
+    const std::size_t teardown = output.find(kTeardownMessage);
+    if (teardown == std::string_view::npos || teardown + kTeardownMessage.size() != output.size()) {
+        return ::testing::AssertionFailure()
+               << "the teardown is not the last output, or is printed twice:\n"
+               << output.substr(output.size() - std::min<std::size_t>(output.size(), 200));
+    }
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace velmora::testing

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/support/child_process.h"
 
@@ -17,5 +20,16 @@ extern const char kNoTestDisplayMessage[];
 // gets one thread, so that it does not take every core from the test and from other tests; under
 // AddressSanitizer the viewer skips the leak check at exit.
 EnvironmentChanges viewerEnvironment(const std::optional<std::string>& display);
+
+// What loads these modules, given by their paths, into the viewer, in this order and after the
+// sanitizer's runtime where the build has one of its own. The loader splits LD_PRELOAD at
+// spaces, which the path of a checkout may hold, so the modules are named there by their file
+// names alone, and their folders go before the inherited LD_LIBRARY_PATH.
+EnvironmentChanges preloading(const std::vector<std::string>& modules);
+
+// Waits for the viewer to end, and tells whether it exited with status 0 and, when its output
+// was read to the end, with the patch's teardown message as its last, printed once.
+::testing::AssertionResult endsNormally(ChildProcess& viewer, Clock::time_point deadline,
+                                        bool withTeardownLast = true);
 
 }  // namespace velmora::testing

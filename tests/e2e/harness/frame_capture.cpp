@@ -92,10 +92,12 @@ void FrameCaptureTest::TearDown() {
     if (!folder_.empty()) std::filesystem::remove_all(folder_);
 }
 
-testing::EnvironmentChanges FrameCaptureTest::extraEnvironment() const {
-    return {{"LD_PRELOAD", VELMORA_CAPTURE_PROBE_PRELOAD},
-            {"VELMORA_CAPTURE_DIR", folder_},
-            {"VELMORA_CAPTURE_EVERY", std::to_string(kFramesBetweenCaptures)}};
+ViewerLaunch FrameCaptureTest::launch() const {
+    ViewerLaunch launch;
+    launch.preload = {VELMORA_CAPTURE_PROBE_PRELOAD};
+    launch.environment = {{"VELMORA_CAPTURE_DIR", folder_},
+                          {"VELMORA_CAPTURE_EVERY", std::to_string(kFramesBetweenCaptures)}};
+    return launch;
 }
 
 std::vector<CapturedFrame> FrameCaptureTest::waitForCaptures(

@@ -41,7 +41,7 @@ class FrameCaptureTest : public ViewerTest {
 
     void SetUp() override;
     void TearDown() override;
-    testing::EnvironmentChanges extraEnvironment() const override;
+    ViewerLaunch launch() const override;
 
     // The first `count` captures, since the viewer started, that satisfy `wanted`; fails the
     // test and returns fewer if they do not come in time.

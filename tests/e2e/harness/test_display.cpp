@@ -1,7 +1,9 @@
 #include "tests/e2e/harness/test_display.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -194,11 +196,33 @@ bool ViewerWindow::waitForNewFrames(int count, std::chrono::milliseconds timeout
 bool ViewerWindow::pressKey(KeySym keysym) const {
     const KeyCode code = XKeysymToKeycode(display_, keysym);
     if (code == 0) return false;
+    const KeyCode shift = XkbKeycodeToKeysym(display_, code, 0, 0) == keysym
+                              ? 0
+                              : XKeysymToKeycode(display_, XK_Shift_L);
     XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+    if (shift != 0) XTestFakeKeyEvent(display_, shift, True, CurrentTime);
     XTestFakeKeyEvent(display_, code, True, CurrentTime);
     XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    if (shift != 0) XTestFakeKeyEvent(display_, shift, False, CurrentTime);
     XSync(display_, False);
     return true;
+}
+
+bool ViewerWindow::setMapped(bool mapped, std::chrono::milliseconds timeout) const {
+    if (mapped) {
+        XMapWindow(display_, window_);
+    } else {
+        XUnmapWindow(display_, window_);
+    }
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        XWindowAttributes attributes{};
+        XSync(display_, False);
+        if (XGetWindowAttributes(display_, window_, &attributes) == 0) return false;
+        if ((attributes.map_state != IsUnmapped) == mapped) return true;
+        if (Clock::now() >= deadline) return false;
+        ::usleep(10000);
+    }
 }
 
 void ViewerWindow::resize(int width, int height) const {

@@ -61,9 +61,13 @@ class ViewerWindow {
     bool waitForNewFrames(int count, std::chrono::milliseconds timeout) const;
 
     // Gives the window the input focus and presses and releases the key through XTest, as a
-    // keyboard would. `keysym` is an X keysym: for a lower-case letter, its character. False if
-    // the display's keyboard has no key for it.
+    // keyboard would, with Shift held for a keysym on the key's shifted level. `keysym` is an X
+    // keysym: for a printable ASCII character, its code. False if the display's keyboard has no
+    // key for it.
     bool pressKey(KeySym keysym) const;
+    // Unmaps or maps the window, as a window manager does when it hides or shows it, and waits
+    // until the server has done it; false if that did not happen in time.
+    bool setMapped(bool mapped, std::chrono::milliseconds timeout) const;
     // Resizes the window, as a user would by dragging its corner.
     void resize(int width, int height) const;
     // What a window manager does when the user closes the window: a WM_PROTOCOLS client

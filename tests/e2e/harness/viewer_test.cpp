@@ -2,10 +2,9 @@
 
 #include <filesystem>
 
-namespace velmora::e2e {
+#include "tests/support/console.h"
 
-using testing::kNoTestDisplayMessage;
-using testing::testDisplayName;
+namespace velmora::e2e {
 
 std::string screenshotPath(const std::string& fileName) {
     std::filesystem::create_directories(VELMORA_SCREENSHOT_DIR);
@@ -13,77 +12,47 @@ std::string screenshotPath(const std::string& fileName) {
 }
 
 void ViewerTest::SetUp() {
-    const std::optional<std::string> name = testDisplayName();
-    if (!name) GTEST_FAIL() << kNoTestDisplayMessage;
-    display_ = std::make_unique<TestDisplay>(*name);
-    ASSERT_TRUE(display_->isOpen()) << "cannot open the test display " << *name;
-
-    testing::EnvironmentChanges environment = testing::viewerEnvironment(name);
-    environment.merge(extraEnvironment());
-    viewer_ =
-        std::make_unique<ChildProcess>(std::vector<std::string>{VELMORA_VIEWER_PATH}, environment);
-    const std::optional<Window> found = display_->waitForWindow(kWindowTitle, kTimeout);
-    ASSERT_TRUE(found) << "no single window \"" << kWindowTitle << "\" appeared on " << *name
-                       << "; the viewer wrote:\n"
-                       << viewer_->output() << viewer_->errors();
-    window_ = std::make_unique<ViewerWindow>(display_->get(), *found);
-    ASSERT_TRUE(window_->canCountFrames()) << "the test display has no DAMAGE extension";
-    ASSERT_TRUE(viewer_->waitForOutput(
-        [](const std::string& output) {
-            return output.find("\nNumber of triangles: 162") != std::string::npos;
-        },
-        Clock::now() + kTimeout))
-        << "the first frame was not drawn; the viewer wrote:\n"
-        << viewer_->output() << viewer_->errors();
+    running_ = std::make_unique<RunningViewer>(launch());
+    ASSERT_TRUE(running_->start());
     // The count is printed while the first frame is drawn, before it is shown.
-    ASSERT_TRUE(window_->waitForNewFrames(3, kTimeout)) << "the window shows no frames";
-}
-
-std::string ViewerTest::viewerState() {
-    const std::optional<ExitStatus> status = viewer_->waitForExit(Clock::now());
-    std::string state = status ? "the viewer has ended with " + describe(*status)
-                               : std::string("the viewer is still running");
-    if (!viewer_->errors().empty()) state += "; its standard error:\n" + viewer_->errors();
-    return state;
+    const std::string firstCount = testing::rebuildMessages(162);
+    ASSERT_TRUE(viewer().waitForOutput(
+        [&](const std::string& output) { return output.find(firstCount) != std::string::npos; },
+        Clock::now() + kTimeout))
+        << "the first frame printed no count; the viewer wrote:\n"
+        << viewer().output() << viewer().errors();
 }
 
 void ViewerTest::pressAndWaitForFrames(KeySym key) {
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(window_->pressKey(key)) << "no key for keysym " << key;
-    ASSERT_TRUE(window_->waitForNewFrames(3, kTimeout)) << "no new frames; " << viewerState();
+    ASSERT_TRUE(window().pressKey(key)) << "no key for keysym " << key;
+    ASSERT_TRUE(running_->waitForFrames(3));
 }
 
 std::string ViewerTest::pressAndWaitForOutput(KeySym key, const std::string& text) {
     if (HasFatalFailure()) return {};
-    const std::size_t mark = viewer_->output().size();
+    const std::size_t mark = viewer().output().size();
     // FAIL in a lambda: a fatal failure that ends only the lambda.
-    if (!window_->pressKey(key)) [&] { FAIL() << "no key for keysym " << key; }();
+    if (!window().pressKey(key)) [&] { FAIL() << "no key for keysym " << key; }();
     const auto printed = [&](const std::string& output) {
         return output.find(text, mark) != std::string::npos;
     };
-    if (!viewer_->waitForOutput(printed, Clock::now() + kTimeout)) {
+    if (!viewer().waitForOutput(printed, Clock::now() + kTimeout)) {
         [&] {
             FAIL() << "no \"" << text << "\" after the key; the viewer wrote:\n"
-                   << viewer_->output().substr(mark);
+                   << viewer().output().substr(mark);
         }();
     }
-    return viewer_->output().substr(mark);
+    return viewer().output().substr(mark);
 }
 
 void ViewerTest::expectNormalExitWithTeardownLast(const std::string& cause) {
-    const std::optional<ExitStatus> status = viewer_->waitForExit(Clock::now() + kTimeout);
-    ASSERT_TRUE(status) << "the viewer is still running after " << cause;
-    EXPECT_TRUE(status->exited && status->code == 0) << describe(*status);
-    const std::string teardown = "\nDeallocating memory for patch\n";
-    const std::string& output = viewer_->output();
-    ASSERT_GE(output.size(), teardown.size()) << output;
-    EXPECT_EQ(output.substr(output.size() - teardown.size()), teardown) << output;
-    EXPECT_EQ(output.find(teardown), output.size() - teardown.size()) << "printed twice";
+    EXPECT_TRUE(running_->endsNormally()) << "after " << cause;
 }
 
 Image ViewerTest::grab() {
     if (HasFatalFailure()) return {};
-    std::optional<Image> image = window_->grab();
+    std::optional<Image> image = window().grab();
     if (!image) [] { FAIL() << "cannot read the window"; }();
     return image ? std::move(*image) : Image{};
 }
@@ -91,9 +60,12 @@ Image ViewerTest::grab() {
 std::vector<Image> ViewerTest::takePictures(int count, int framesApart) {
     std::vector<Image> pictures;
     for (int i = 0; i < count && !HasFatalFailure(); ++i) {
-        if (i > 0 && !window_->waitForNewFrames(framesApart, kTimeout)) {
-            [&] { FAIL() << "no new frames; " << viewerState(); }();
-            break;
+        if (i > 0) {
+            const ::testing::AssertionResult drawn = running_->waitForFrames(framesApart);
+            if (!drawn) {
+                [&] { FAIL() << drawn.message(); }();
+                break;
+            }
         }
         pictures.push_back(grab());
     }

@@ -2,26 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/harness/image.h"
-#include "tests/e2e/harness/test_display.h"
-#include "tests/support/viewer_launch.h"
+#include "tests/e2e/harness/running_viewer.h"
 
 namespace velmora::e2e {
-
-using namespace std::chrono_literals;
-using testing::ChildProcess;
-using testing::Clock;
-using testing::ExitStatus;
-using testing::kWindowTitle;
-
-// Generous, so that on a loaded machine the waits take longer but the tests still pass.
-inline constexpr std::chrono::milliseconds kTimeout = 15s;
 
 // Where the screenshots go: a folder in the build tree, created on demand.
 std::string screenshotPath(const std::string& fileName);
@@ -33,13 +22,16 @@ std::string screenshotPath(const std::string& fileName);
 class ViewerTest : public ::testing::Test {
   protected:
     void SetUp() override;
-    // What the viewer's environment has besides the display and the renderer's threads.
-    virtual testing::EnvironmentChanges extraEnvironment() const { return {}; }
+    // How the viewer is started besides the defaults: probes to preload, say.
+    virtual ViewerLaunch launch() const { return {}; }
 
-    ChildProcess& viewer() { return *viewer_; }
+    RunningViewer& running() { return *running_; }
+    ChildProcess& viewer() { return running_->process(); }
     // Kills the viewer, if it was started, and waits for its end.
-    void endViewer() { viewer_.reset(); }
-    ViewerWindow& window() { return *window_; }
+    void endViewer() {
+        if (running_) running_->stop();
+    }
+    ViewerWindow& window() { return running_->window(); }
 
     // Presses the key and waits until the viewer has drawn the result.
     void pressAndWaitForFrames(KeySym key);
@@ -56,12 +48,7 @@ class ViewerTest : public ::testing::Test {
     std::vector<Image> takePictures(int count, int framesApart);
 
   private:
-    // For failure messages: whether the viewer still runs, and what it wrote to stderr.
-    std::string viewerState();
-
-    std::unique_ptr<TestDisplay> display_;
-    std::unique_ptr<ChildProcess> viewer_;
-    std::unique_ptr<ViewerWindow> window_;
+    std::unique_ptr<RunningViewer> running_;
 };
 
 }  // namespace velmora::e2e
