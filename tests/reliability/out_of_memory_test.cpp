@@ -180,6 +180,35 @@ TEST_F(OutOfMemory, ARebuildThatDoesNotFitShowsASmallerMeshAndTheViewerGoesOn) {
     EXPECT_TRUE(endsNormally(viewer, deadline_));
 }
 
+// Lit at these counts, then unlit: the lit mesh's normals (47 MB) stay, unused.
+constexpr int kHeldNormalsSamples = 1400;
+// Beyond the address space held then: with the old triangles released, a mesh of about the same
+// counts and the driver's room for it (84 MiB) fit only if the unused normals go too.
+constexpr rlim_t kRoomWithoutTheNormals = rlim_t{60} << 20;
+
+TEST_F(OutOfMemory, UnusedNormalsGiveWayBeforeTheCountsComeDown) {
+    ChildProcess& viewer = running_->process();
+    const int steps = kHeldNormalsSamples - 10;
+    ASSERT_NO_FATAL_FAILURE(typeAndSettle("p" + repeated("mj", steps)));
+    ASSERT_NO_FATAL_FAILURE(typeAndSettle("p"));
+    const std::optional<long> held = addressSpaceKilobytes(viewer.pid());
+    ASSERT_TRUE(held);
+    const rlim_t limitBytes = rlim_t(*held) * 1024 + kRoomWithoutTheNormals;
+    const rlimit limit{limitBytes, limitBytes};
+    ASSERT_EQ(prlimit(viewer.pid(), RLIMIT_AS, &limit, nullptr), 0);
+
+    const std::size_t upTo = viewer.output().size();
+    ASSERT_NO_FATAL_FAILURE(typeAndSettle("n"));
+    EXPECT_EQ(viewer.errors(), "") << "the counts came down while unused normals held memory";
+    const long expected = 2L * (kHeldNormalsSamples - 2) * (kHeldNormalsSamples - 1);
+    EXPECT_EQ(printedTriangleCounts(viewer.output().substr(upTo)), std::vector<long>{expected});
+    EXPECT_TRUE(framesMatchMessages(viewer.output()));
+    EXPECT_FALSE(frameReports(viewer.output()).back().lighting);
+
+    ASSERT_TRUE(running_->type(std::string(1, kEscape)));
+    EXPECT_TRUE(endsNormally(viewer, deadline_));
+}
+
 // With the limit set before the viewer starts, start-up itself takes what it can of it: llvmpipe
 // sizes some of its buffers to the room there is, so from about 260 MiB, which start-up needs
 // with one renderer thread, to 700 MiB little or much may be left for the patch. With the
