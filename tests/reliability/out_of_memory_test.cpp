@@ -1,7 +1,8 @@
 // The real viewer under a limit on its address space, set after its first frame or before it
 // starts, driven to ever denser patches with normals until a rebuild does not fit: it must go on
 // with a smaller mesh, say why on stderr, and behave as before once the counts come down. The
-// driver must never be the one to run short while drawing.
+// driver must never be the one to run short while drawing, and normals kept unused must give way
+// before the counts come down.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
