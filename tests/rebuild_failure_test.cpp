@@ -324,10 +324,10 @@ constexpr long long kLitMeshNormalBytes = 12 * trianglesOf(kLitMesh);
 class RebuildUnderAddressSpaceLimit : public ::testing::TestWithParam<LimitedRebuild> {
   protected:
     void SetUp() override {
-#if defined(__SANITIZE_ADDRESS__) || defined(__aarch64__)
-        GTEST_SKIP() << "the sanitizers' shadow memory and an emulator's own reservations leave "
-                        "no limit on the address space that measures the program alone";
-#endif
+        if (VELMORA_ADDRESS_SPACE_SHARED) {
+            GTEST_SKIP() << "the sanitizers' shadow memory or an emulator's own reservations "
+                            "leave no limit on the address space that measures the program alone";
+        }
     }
 };
 
