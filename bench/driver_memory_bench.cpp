@@ -6,13 +6,14 @@
 // bisection. Needs a display (DISPLAY, e.g. a private Xvfb). Every figure must stay below the
 // headroom.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "bench/launched_viewer.h"
+#include "bench/launched_program.h"
 #include "surface/driver_memory.h"
 #include "surface/tessellation.h"
 
@@ -26,10 +27,12 @@ constexpr long long kResolutionKib = 256;
 bool drawsWithin(const std::string& keys, long long roomKib) {
     // An arena that the limit refuses is only a fallback to the main one, so arenas are held to
     // one, and the figure is what the driver cannot do without.
-    LaunchedViewer viewer({"LD_PRELOAD=" VELMORA_DRIVER_MEMORY_PROBE, "VELMORA_PROBE_KEYS=" + keys,
-                           "VELMORA_PROBE_ROOM_KIB=" + std::to_string(roomKib),
-                           "GLIBC_TUNABLES=glibc.malloc.arena_max=1"});
-    return viewer.readUntil(kDrawn).has_value();
+    LaunchedProgram viewer({VELMORA_EXECUTABLE},
+                           {"LD_PRELOAD=" VELMORA_DRIVER_MEMORY_PROBE, "VELMORA_PROBE_KEYS=" + keys,
+                            "VELMORA_PROBE_ROOM_KIB=" + std::to_string(roomKib),
+                            "GLIBC_TUNABLES=glibc.malloc.arena_max=1"},
+                           STDOUT_FILENO);
+    return viewer.waitFor(kDrawn);
 }
 
 void driverMemory(benchmark::State& state) {

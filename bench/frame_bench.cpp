@@ -1,11 +1,10 @@
 // One frame of the spinning patch in a real Mesa context, four ways: the patch's draw right
 // after a key press (rebuild and send) and with nothing changed (send the cached triangles);
-// OpenGL's own Bezier surface evaluator on the same grid; and the same cached triangles sent in
-// one glDrawArrays from client arrays, the least a frame of them can cost.
+// OpenGL's own Bezier surface evaluator on the same grid; and the same cached arrays handed
+// straight to one glDrawArrays, as the patch's draw does, without the patch around it: the least
+// a frame of them can cost.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
-
-#include <vector>
 
 #include "bench/offscreen_viewer.h"
 #include "bench/sizes.h"
@@ -94,18 +93,9 @@ void drawArraysFrame(benchmark::State& state) {
 
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, built.patch.triangles());
-    // An array holds one normal a vertex: the triangle's normal, three times.
-    std::vector<float> vertexNormals;
     if (lit) {
-        vertexNormals.reserve(9 * triangles);
-        const float* normal = built.patch.normals();
-        for (std::size_t k = 0; k < triangles; ++k, normal += 3) {
-            for (int corner = 0; corner < 3; ++corner) {
-                vertexNormals.insert(vertexNormals.end(), normal, normal + 3);
-            }
-        }
         glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_FLOAT, 0, vertexNormals.data());
+        glNormalPointer(GL_FLOAT, 0, built.patch.normals());
     }
 
     const auto vertices = static_cast<GLsizei>(3 * triangles);

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "bench/offscreen_viewer.h"
+#include "viewer/allocator_settings.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ int usableCpuCount() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the viewer allocates, so that the rebuilds and their floors meet the same heap.
+    velmora::applyAllocatorSettings();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 

@@ -107,7 +107,7 @@ void measureFloor(benchmark::State& state, Write write) {
     for (auto _ : state) {
         current = {};
         current.triangles = write(9 * triangles);
-        if (withNormals) current.normals = write(3 * triangles);
+        if (withNormals) current.normals = write(9 * triangles);
         benchmark::DoNotOptimize(current.triangles.get());
         benchmark::ClobberMemory();
     }

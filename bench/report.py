@@ -1,6 +1,9 @@
 #!/usr/bin/python3
-"""Turns the benchmarks' JSON into the tables of docs/PERFORMANCE.md (on stdout) and a plot of
-rebuild time against samples for the patch, its memory floor and OpenGL's evaluator."""
+"""Turns the benchmarks' JSON into the tables of docs/PERFORMANCE.md (on stdout) and a plot in
+two panels: rebuild time against samples for the patch and its memory floors, and frame time
+for the patch's cached frame, in the real window and off screen, against its limits.
+
+Usage: report.py RESULTS.json PLOT.png [PERFORMANCE.md], the last to have its tables replaced."""
 import json
 import sys
 
@@ -107,6 +110,26 @@ def frame_table(rows):
     return "\n".join(lines)
 
 
+def window_table(rows):
+    lines = [
+        "| N = M | lit | cached frame ms | glDrawArrays limit ms | cached / limit | cached ns / triangle |",
+        "|---:|:---|---:|---:|---:|---:|",
+    ]
+    for n in sample_counts(rows, "windowCachedFrame"):
+        for lit in (0, 1):
+            cached = rows.get(("windowCachedFrame", (n, lit)))
+            limit = rows.get(("windowDrawArraysFrame", (n, lit)))
+            if cached is None or limit is None or cached.get("error_occurred") or limit.get("error_occurred"):
+                continue
+            lines.append(
+                f"| {n} | {'on' if lit else 'off'} | {ms(cached):.1f} | {ms(limit):.1f} "
+                f"| **{ms(cached) / ms(limit):.2f}** | {ns_per(cached, 'triangles'):.1f} |"
+            )
+    if len(lines) == 2:
+        return "Frames in the window: not measured (no display)."
+    return "\n".join(lines)
+
+
 def start_up(rows):
     row = rows.get(("startUp", ()))
     if row is None or row.get("error_occurred"):
@@ -114,47 +137,74 @@ def start_up(rows):
     return f"Start-up, launch to the first \"Number of triangles\" line: **{ms(row):.0f} ms** (median)."
 
 
-def plot(rows, path):
-    figure, axes = plt.subplots(figsize=(8, 5.5))
-    series = [
-        ("rebuild", (1, 1), "patch rebuild, normals on", "C0", "-"),
-        ("rebuild", (0, 1), "patch rebuild, normals off", "C0", ":"),
-        ("memoryFloor", (1, 1), "memory floor, normals on", "C1", "-"),
-        ("memoryFloor", (0, 1), "memory floor, normals off", "C1", ":"),
-        ("twoThreadMemoryFloor", (1, 1), "two-thread memory floor, normals on", "C3", "-"),
-        ("rebuild", (1, 0), "patch rebuild, normals on, 4 KiB pages", "C0", "--"),
-        ("memoryFloor", (1, 0), "memory floor, normals on, 4 KiB pages", "C1", "--"),
-        ("evaluatorFrame", (1,), "GL evaluator frame, lit", "C2", "-"),
-        ("evaluatorFrame", (0,), "GL evaluator frame, unlit", "C2", ":"),
-    ]
-    for name, tail, label, colour, style in series:
+def draw_series(axes, rows, series):
+    for name, tail, label, colour, style, marker in series:
         points = sorted(
             (args[0] ** 2, ms(row))
             for (n, args), row in rows.items()
-            if n == name and args[1:] == tail
+            if n == name and args[1:] == tail and not row.get("error_occurred")
             and (n != "twoThreadMemoryFloor" or row["triangles"] >= TWO_THREAD_TRIANGLES)
         )
         if points:
             xs, ys = zip(*points)
-            axes.plot(xs, ys, style, color=colour, marker="o", label=label)
+            axes.plot(xs, ys, style, color=colour, marker=marker, markersize=7, fillstyle="none", label=label)
     axes.set_xscale("log")
     axes.set_yscale("log")
     axes.set_xlabel("samples N x M (N = M)")
-    axes.set_ylabel("time per rebuild or frame (ms)")
-    axes.set_title("Rebuild against the memory floor and OpenGL's evaluator\n(2 MiB pages unless noted, 2 cores)")
     axes.grid(True, which="both", alpha=0.3)
-    axes.legend(fontsize="small")
+    axes.legend(fontsize="medium", loc="upper left")
+
+
+def plot(rows, path):
+    figure, (rebuilds, frames) = plt.subplots(1, 2, figsize=(14, 7))
+    draw_series(rebuilds, rows, [
+        ("rebuild", (1, 1), "patch rebuild, normals on", "C0", "-", "o"),
+        ("rebuild", (0, 1), "patch rebuild, normals off", "C0", ":", "o"),
+        ("rebuild", (1, 0), "patch rebuild, normals on, 4 KiB pages", "C0", "--", "o"),
+        ("memoryFloor", (1, 1), "memory floor, normals on", "C1", "-", "s"),
+        ("memoryFloor", (0, 1), "memory floor, normals off", "C1", ":", "s"),
+        ("memoryFloor", (1, 0), "memory floor, normals on, 4 KiB pages", "C1", "--", "s"),
+        ("twoThreadMemoryFloor", (1, 1), "two-thread memory floor, normals on", "C3", "-", "^"),
+    ])
+    rebuilds.set_ylabel("time per rebuild (ms)")
+    rebuilds.set_title("Rebuild against the memory floor\n(2 MiB pages unless noted)")
+    draw_series(frames, rows, [
+        ("windowCachedFrame", (1,), "patch's cached frame, window, lit", "C0", "-", "o"),
+        ("windowCachedFrame", (0,), "patch's cached frame, window, unlit", "C0", ":", "o"),
+        ("windowDrawArraysFrame", (1,), "glDrawArrays limit, window, lit", "C1", "-", "s"),
+        ("windowDrawArraysFrame", (0,), "glDrawArrays limit, window, unlit", "C1", ":", "s"),
+        ("cachedFrame", (1,), "patch's cached frame, off screen, lit", "C2", "-", "o"),
+        ("cachedFrame", (0,), "patch's cached frame, off screen, unlit", "C2", ":", "o"),
+        ("evaluatorFrame", (1,), "GL evaluator, off screen, lit", "C3", "-", "^"),
+        ("evaluatorFrame", (0,), "GL evaluator, off screen, unlit", "C3", ":", "^"),
+    ])
+    frames.set_ylabel("time per frame (ms)")
+    frames.set_title("Cached frame against its limit and OpenGL's evaluator\n(window: Xvfb; off screen: OSMesa)")
     figure.tight_layout()
-    figure.savefig(path, dpi=110)
+    figure.savefig(path, dpi=100)
+
+
+TABLES_BEGIN = "<!-- tables written by bench/report.py -->"
+TABLES_END = "<!-- end of the tables written by bench/report.py -->"
+
+
+def replace_tables(document, tables):
+    with open(document) as f:
+        text = f.read()
+    begin, end = text.index(TABLES_BEGIN) + len(TABLES_BEGIN), text.index(TABLES_END)
+    with open(document, "w") as f:
+        f.write(text[:begin] + "\n\n" + tables + "\n" + text[end:])
 
 
 def main():
     context, rows = load(sys.argv[1])
-    print(machine(context), end="\n\n")
-    print(rebuild_table(rows), end="\n\n")
-    print(frame_table(rows), end="\n\n")
-    print(start_up(rows))
+    tables = "\n\n".join(
+        [machine(context), rebuild_table(rows), frame_table(rows), window_table(rows), start_up(rows)]
+    ) + "\n"
+    print(tables, end="")
     plot(rows, sys.argv[2])
+    if len(sys.argv) > 3:
+        replace_tables(sys.argv[3], tables)
 
 
 if __name__ == "__main__":

@@ -1,11 +1,12 @@
 // From launching the real viewer to its first "Number of triangles" line: window, context,
 // banner, scene, and the first frame's rebuild. Needs a display (DISPLAY, e.g. a private Xvfb).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 
-#include "bench/launched_viewer.h"
+#include "bench/launched_program.h"
 
 namespace velmora::bench {
 namespace {
@@ -19,8 +20,8 @@ void startUp(benchmark::State& state) {
     }
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        LaunchedViewer viewer;
-        if (!viewer.readUntil(kFirstFrameMessage)) {
+        LaunchedProgram viewer({VELMORA_EXECUTABLE}, {}, STDOUT_FILENO);
+        if (!viewer.waitFor(kFirstFrameMessage)) {
             state.SkipWithError("the viewer ended before its first frame");
             return;
         }

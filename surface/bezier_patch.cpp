@@ -88,7 +88,7 @@ Tessellation tessellateLargestThatFits(const BezierCurve (&columnCurves)[4], Sam
 }
 
 double megabytesFor(SampleCounts counts, bool withNormals) {
-    const std::size_t floatsPerTriangle = withNormals ? 9 + 3 : 9;
+    const std::size_t floatsPerTriangle = withNormals ? 9 + 9 : 9;
     return static_cast<double>(counts.triangles() * floatsPerTriangle * sizeof(float)) / 1e6;
 }
 
@@ -134,26 +134,18 @@ void BezierPatch::draw() {
     glPointSize(1.0f);
     if (needsRebuild_) rebuild();
 
-    // Each call leaves GL free to change this patch for all the compiler knows, so what the
-    // loop needs is read into locals once, and the choice of normals is made once a frame.
-    const float* vertex = triangles_.get();
-    const float* const end = vertex + 9 * triangleCount();
-    glBegin(GL_TRIANGLES);
+    // One glDrawArrays from the cached arrays costs Mesa much less a vertex than a call for each
+    // vertex and normal. Each vertex carries its triangle's normal, so the lit picture is the
+    // same as with one normal sent before each triangle.
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, triangles_.get());
     if (normalsEnabled_) {
-        for (const float* normal = normals_.get(); vertex != end; vertex += 9, normal += 3) {
-            glNormal3fv(normal);
-            glVertex3fv(vertex);
-            glVertex3fv(vertex + 3);
-            glVertex3fv(vertex + 6);
-        }
-    } else {
-        for (; vertex != end; vertex += 9) {
-            glVertex3fv(vertex);
-            glVertex3fv(vertex + 3);
-            glVertex3fv(vertex + 6);
-        }
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_FLOAT, 0, normals_.get());
     }
-    glEnd();
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(3 * triangleCount()));
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 void BezierPatch::rebuild() {

@@ -42,8 +42,8 @@ class BezierPatch {
     // Any other axis changes nothing.
     void changeResolution(int axis, int delta);
     void toggleNormals();
-    // Rebuilds if stale, then sends the triangles between glBegin and glEnd. When the arrays for
-    // the counts asked for do not fit in memory, or leave the GL driver too little to draw them
+    // Rebuilds if stale, then sends the triangles in one glDrawArrays. When the arrays for the
+    // counts asked for do not fit in memory, or leave the GL driver too little to draw them
     // (drawingHeadroomBytes), it builds a smaller mesh that does, takes on its counts and says so
     // on stderr; the normals stay as set. Only when not even the smallest mesh fits does it throw
     // std::bad_alloc, leaving the patch stale.
@@ -57,10 +57,11 @@ class BezierPatch {
     std::size_t triangleCount() const;
     // Nine floats a triangle, or null before the first rebuild.
     const float* triangles() const { return triangles_.get(); }
-    // Three floats a triangle, index-aligned with triangles() while normals are on. A rebuild
-    // with normals off keeps the normals of an earlier mesh, which then belong to other counts,
-    // unless the new mesh needs their memory; null before the first rebuild with normals on and
-    // after they were given up.
+    // Three floats a vertex, each triangle's normal once for each of its vertices, so
+    // index-aligned with triangles() while normals are on. A rebuild with normals off keeps those
+    // of the last rebuild with normals on, which then belong to other counts, unless the new mesh
+    // needs their memory; null before the first rebuild with normals on and after they were
+    // given up.
     const float* normals() const { return normals_.get(); }
 
   private:

@@ -81,23 +81,26 @@ struct SampleRow {
     RowCoordinates coordinates() const { return {x.data(), y.data(), z.data()}; }
 };
 
-// Six floats a cell: the normal of its first triangle, then of its second. One triangle per
-// loop, and an output that overlaps no input, let each loop vectorise.
+// Eighteen floats a cell: the normal of its first triangle three times, once for each of its
+// vertices, then that of its second. One triangle per loop, and an output that overlaps no
+// input, let each loop vectorise.
 void normalsOfOneTriangleEach(RowCoordinates v0, RowCoordinates v1, RowCoordinates v2,
                               std::size_t cells, float* __restrict out) {
     for (std::size_t j = 0; j < cells; ++j) {
         const Point3 normal = triangleNormal(v0.at(j), v1.at(j), v2.at(j));
-        out[6 * j] = normal.x;
-        out[6 * j + 1] = normal.y;
-        out[6 * j + 2] = normal.z;
+        for (std::size_t corner = 0; corner < 9; corner += 3) {
+            out[18 * j + corner] = normal.x;
+            out[18 * j + corner + 1] = normal.y;
+            out[18 * j + corner + 2] = normal.z;
+        }
     }
 }
 
 // The normals of each cell's triangles (p00, p10, p11) and (p11, p01, p00).
 float* cellNormals(RowCoordinates top, RowCoordinates bottom, std::size_t cells, float* out) {
     normalsOfOneTriangleEach(top, bottom, bottom.shifted(1), cells, out);
-    normalsOfOneTriangleEach(bottom.shifted(1), top.shifted(1), top, cells, out + 3);
-    return out + 6 * cells;
+    normalsOfOneTriangleEach(bottom.shifted(1), top.shifted(1), top, cells, out + 9);
+    return out + 18 * cells;
 }
 
 // The six corners of each cell, (p00, p10, p11) and (p11, p01, p00). Each corner is copied as
@@ -142,7 +145,7 @@ inline void writeCellRows(const CellRows& rows, Tessellation& result) {
     const std::size_t m = v.t1.size(), cellsPerRow = m - 1;
     float* vertexOut = result.triangles.get() + 18 * cellsPerRow * firstCellRow;
     float* normalOut =
-        result.normals ? result.normals.get() + 6 * cellsPerRow * firstCellRow : nullptr;
+        result.normals ? result.normals.get() + 18 * cellsPerRow * firstCellRow : nullptr;
 
     // Two rows of samples at a time: each row of cells is written as soon as both its rows are
     // known, while they are still in the cache.
@@ -215,7 +218,7 @@ Tessellation tessellate(const BezierCurve (&columnCurves)[4], std::uint32_t curv
     const std::size_t count = triangleCountFor(curveCount, evaluationsPerCurve);
     Tessellation result;
     result.triangles = uninitializedFloats(9 * count);
-    if (withNormals) result.normals = uninitializedFloats(3 * count);
+    if (withNormals) result.normals = uninitializedFloats(9 * count);
 
     const std::vector<float> u = accumulatedParameters(curveCount);
     const ParameterPowers v(evaluationsPerCurve);

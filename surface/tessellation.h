@@ -8,8 +8,9 @@
 
 namespace velmora {
 
-// A patch's triangles, nine floats each, and, when asked for, their unit normals, three floats
-// each and index-aligned with the triangles.
+// A patch's triangles, nine floats each, and, when asked for, their unit normals, index-aligned
+// with the vertices: each triangle's normal three times, once for each of its vertices, which is
+// how arrays hand OpenGL a flat normal.
 struct Tessellation {
     std::unique_ptr<float[]> triangles;
     std::unique_ptr<float[]> normals;  // null unless asked for

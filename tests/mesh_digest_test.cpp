@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "surface/tessellation.h"
 #include "tests/support/column_curves.h"
@@ -25,6 +27,20 @@ std::uint64_t digestOf(const float* values, std::size_t count) {
         hash *= 0x100000001b3u;
     }
     return hash;
+}
+
+// The normals held once for each vertex, one a triangle, as the digests were taken; empty if any
+// triangle's vertices carry different normals.
+std::vector<float> oneNormalPerTriangle(const float* vertexNormals, std::size_t triangles) {
+    std::vector<float> normals;
+    for (std::size_t k = 0; k < triangles; ++k) {
+        const float* first = vertexNormals + 9 * k;
+        for (int corner = 1; corner < 3; ++corner) {
+            if (std::memcmp(first, first + 3 * corner, 3 * sizeof(float)) != 0) return {};
+        }
+        normals.insert(normals.end(), first, first + 3);
+    }
+    return normals;
 }
 
 std::string hex(std::uint64_t value) {
@@ -71,7 +87,9 @@ TEST_P(MeshDigests, AreTheRecordedOnesLitAndUnlit) {
         ASSERT_NE(lit.normals, nullptr);
         EXPECT_EQ(hex(digestOf(lit.triangles.get(), 9 * triangles)), hex(expected.triangles))
             << "lit triangles";
-        EXPECT_EQ(hex(digestOf(lit.normals.get(), 3 * triangles)), hex(expected.normals))
+        const std::vector<float> normals = oneNormalPerTriangle(lit.normals.get(), triangles);
+        ASSERT_EQ(normals.size(), 3 * triangles) << "a triangle's vertices carry different normals";
+        EXPECT_EQ(hex(digestOf(normals.data(), normals.size())), hex(expected.normals))
             << "normals";
     }
 }

@@ -18,6 +18,9 @@ using testing::GlCall;
 using testing::printedBy;
 using testing::rebuildMessages;
 using testing::recordedGlCalls;
+using testing::SentVertex;
+using testing::Submission;
+using testing::submissionsIn;
 
 // These tests rely on the shape of the scene's grid: the first column runs z = 30 u and the first
 // row x = 12 v, both straight.
@@ -82,8 +85,9 @@ class PatchNormals : public ::testing::Test {
         return {v[0], v[1], v[2]};
     }
 
+    // As held for the triangle's first vertex; the test of what is sent checks the other two.
     Point3 normal(std::size_t triangle) const {
-        const float* n = patch.normals() + 3 * triangle;
+        const float* n = patch.normals() + 9 * triangle;
         return {n[0], n[1], n[2]};
     }
 
@@ -153,24 +157,23 @@ TEST_F(PatchNormals, AllPointToOneSideOfTheSurface) {
     }
 }
 
-TEST_F(PatchNormals, PrecedeEachTrianglesVerticesWhenOn) {
+// Flat shading: every vertex of a triangle is lit with that triangle's own normal.
+TEST_F(PatchNormals, GoWithEachVertexOfTheirTriangleWhenOn) {
     patch.toggleNormals();
     drawAndCapture();
-    const auto& calls = recordedGlCalls();
+    const std::vector<Submission> sent = submissionsIn(recordedGlCalls());
     const std::size_t triangles = patch.triangleCount();
-    ASSERT_EQ(calls.size(), 2 + 4 * triangles + 1);
-    EXPECT_EQ(calls[1].kind, GlCall::Kind::Begin);
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent[0].vertices.size(), 3 * triangles);
     for (std::size_t k = 0; k < triangles; ++k) {
-        const GlCall& sent = calls[2 + 4 * k];
-        ASSERT_EQ(sent.kind, GlCall::Kind::Normal) << "triangle " << k;
-        EXPECT_EQ(sent.value[0], normal(k).x);
-        EXPECT_EQ(sent.value[1], normal(k).y);
-        EXPECT_EQ(sent.value[2], normal(k).z);
-        for (int corner = 1; corner <= 3; ++corner) {
-            EXPECT_EQ(calls[2 + 4 * k + corner].kind, GlCall::Kind::Vertex);
+        for (int corner = 0; corner < 3; ++corner) {
+            const SentVertex& v = sent[0].vertices[3 * k + corner];
+            SCOPED_TRACE("triangle " + std::to_string(k) + ", corner " + std::to_string(corner));
+            EXPECT_EQ(v.position, vertex(k, corner));
+            ASSERT_TRUE(v.normal);
+            EXPECT_EQ(*v.normal, normal(k));
         }
     }
-    EXPECT_EQ(calls.back().kind, GlCall::Kind::End);
 }
 
 TEST_F(PatchNormals, AreNotSentWhenOff) {
@@ -183,7 +186,7 @@ TEST_F(PatchNormals, StayUntouchedWhileOffAndAreReplacedWhenBackOn) {
     patch.toggleNormals();
     drawAndCapture();
     const float* kept = patch.normals();
-    const std::vector<float> before(kept, kept + 3 * patch.triangleCount());
+    const std::vector<float> before(kept, kept + 9 * patch.triangleCount());
 
     patch.toggleNormals();
     patch.changeResolution(Curves, +1);

@@ -22,6 +22,9 @@ using testing::kTeardownMessage;
 using testing::printedBy;
 using testing::rebuildMessages;
 using testing::recordedGlCalls;
+using testing::SentVertex;
+using testing::Submission;
+using testing::submissionsIn;
 
 // These tests rely on the shape of the scene's grid: the first column runs z = 30 u and the first
 // row x = 12 v, both straight.
@@ -160,26 +163,22 @@ TEST_F(PatchTest, SecondDrawReSendsTheCacheWithoutRebuilding) {
     }
 }
 
-TEST_F(PatchTest, DrawSendsEveryTriangleBetweenOneBeginAndEnd) {
+TEST_F(PatchTest, DrawSendsEveryTriangleInOneTriangleList) {
     setCounts(4, 3);
     drawAndCapture();
-    const auto& calls = recordedGlCalls();
+    const std::vector<Submission> sent = submissionsIn(recordedGlCalls());
     const std::size_t triangles = patch.triangleCount();
     ASSERT_EQ(triangles, 12u);
-    ASSERT_EQ(calls.size(), 1 + 1 + 3 * triangles + 1);
-
-    EXPECT_EQ(calls[0].kind, GlCall::Kind::PointSize);
-    EXPECT_EQ(calls[0].value[0], 1.0f);
-    EXPECT_EQ(calls[1].kind, GlCall::Kind::Begin);
-    EXPECT_EQ(calls[1].mode, static_cast<GLenum>(GL_TRIANGLES));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].mode, static_cast<GLenum>(GL_TRIANGLES));
+    ASSERT_EQ(sent[0].vertices.size(), 3 * triangles);
     for (std::size_t k = 0; k < triangles; ++k) {
         for (int corner = 0; corner < 3; ++corner) {
-            const GlCall& call = calls[2 + 3 * k + corner];
-            ASSERT_EQ(call.kind, GlCall::Kind::Vertex);
-            expectSame({call.value[0], call.value[1], call.value[2]}, vertexOf(patch, k, corner));
+            const SentVertex& vertex = sent[0].vertices[3 * k + corner];
+            expectSame(vertex.position, vertexOf(patch, k, corner));
+            EXPECT_FALSE(vertex.normal) << "triangle " << k << ", corner " << corner;
         }
     }
-    EXPECT_EQ(calls.back().kind, GlCall::Kind::End);
 }
 
 struct CountCase {
@@ -197,10 +196,9 @@ TEST_P(TriangleCount, IsTwiceTheCellsAndIsWhatIsPrintedAndSent) {
     setCounts(c.curves, c.evaluations);
     EXPECT_EQ(drawAndCapture(), rebuildMessages(c.triangles));
     EXPECT_EQ(patch.triangleCount(), std::size_t(c.triangles));
-    std::size_t vertices = 0;
-    for (const GlCall& call : recordedGlCalls())
-        vertices += call.kind == GlCall::Kind::Vertex;
-    EXPECT_EQ(vertices, 3u * c.triangles);
+    const std::vector<Submission> sent = submissionsIn(recordedGlCalls());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].vertices.size(), 3u * c.triangles);
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, TriangleCount,

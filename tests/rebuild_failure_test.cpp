@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <new>
@@ -30,8 +30,10 @@ namespace velmora {
 namespace {
 
 using testing::AllocationLimit;
-using testing::GlCall;
 using testing::recordedGlCalls;
+using testing::SentVertex;
+using testing::Submission;
+using testing::submissionsIn;
 
 struct Counts {
     std::uint32_t curves, evaluations;
@@ -65,6 +67,29 @@ Console consoleOf(Action&& action) {
     return console;
 }
 
+// The same read from the descriptors themselves, for a death test's child, whose standard error
+// the test already captures.
+template <typename Action>
+Console consoleOfDescriptors(Action&& action) {
+    std::fflush(nullptr);
+    std::FILE* files[2] = {std::tmpfile(), std::tmpfile()};
+    const int saved[2] = {dup(STDOUT_FILENO), dup(STDERR_FILENO)};
+    dup2(fileno(files[0]), STDOUT_FILENO);
+    dup2(fileno(files[1]), STDERR_FILENO);
+    action();
+    std::fflush(nullptr);
+    std::string text[2];
+    for (int k = 0; k < 2; ++k) {
+        dup2(saved[k], k == 0 ? STDOUT_FILENO : STDERR_FILENO);
+        close(saved[k]);
+        std::rewind(files[k]);
+        for (int c; (c = std::fgetc(files[k])) != EOF;)
+            text[k] += static_cast<char>(c);
+        std::fclose(files[k]);
+    }
+    return {text[0], text[1]};
+}
+
 void setCounts(BezierPatch& patch, Counts counts) {
     patch.changeResolution(Curves, static_cast<int>(counts.curves - patch.curveCount()));
     patch.changeResolution(Evaluations,
@@ -92,7 +117,8 @@ struct ReferencePatch {
 };
 
 // The patch holds a whole mesh for its counts, equal to the bit to one built with memory to
-// spare, and a draw sends all of it: a normal before each triangle exactly when normals are on.
+// spare, and a draw sends all of it: each vertex with its triangle's normal exactly when normals
+// are on.
 ::testing::AssertionResult holdsAndSendsWholeMesh(BezierPatch& patch) {
     const Counts counts{patch.curveCount(), patch.evaluationsPerCurve()};
     const bool withNormals = patch.normalsEnabled();
@@ -104,42 +130,36 @@ struct ReferencePatch {
     if (!sameFloats(patch.triangles(), reference.patch.triangles(), 9 * triangles)) {
         return ::testing::AssertionFailure() << "the triangles differ from a normal build";
     }
-    if (withNormals && !sameFloats(patch.normals(), reference.patch.normals(), 3 * triangles)) {
+    if (withNormals && !sameFloats(patch.normals(), reference.patch.normals(), 9 * triangles)) {
         return ::testing::AssertionFailure() << "the normals differ from a normal build";
     }
 
     recordedGlCalls().clear();
     patch.draw();
-    const std::vector<GlCall>& calls = recordedGlCalls();
-    const std::size_t perTriangle = withNormals ? 4 : 3;
-    if (calls.size() != 3 + perTriangle * triangles) {
+    const std::vector<Submission> sent = submissionsIn(recordedGlCalls());
+    if (sent.size() != 1 || sent[0].vertices.size() != 3 * triangles) {
         return ::testing::AssertionFailure()
-               << calls.size() << " GL calls for " << triangles << " triangles";
+               << "not one submission of " << triangles << " triangles";
     }
-    for (std::size_t k = 0; k < triangles; ++k) {
-        const GlCall* call = &calls[2 + perTriangle * k];
-        if (withNormals) {
-            if (call->kind != GlCall::Kind::Normal ||
-                !sameFloats(call->value, patch.normals() + 3 * k, 3)) {
-                return ::testing::AssertionFailure() << "normal " << k << " not sent as held";
-            }
-            ++call;
+    for (std::size_t i = 0; i < sent[0].vertices.size(); ++i) {
+        const SentVertex& vertex = sent[0].vertices[i];
+        if (!sameFloats(&vertex.position.x, patch.triangles() + 3 * i, 3)) {
+            return ::testing::AssertionFailure() << "vertex " << i << " not sent as held";
         }
-        for (int corner = 0; corner < 3; ++corner, ++call) {
-            if (call->kind != GlCall::Kind::Vertex ||
-                !sameFloats(call->value, patch.triangles() + 9 * k + 3 * corner, 3)) {
-                return ::testing::AssertionFailure() << "triangle " << k << " not sent as held";
-            }
+        if (vertex.normal.has_value() != withNormals ||
+            (withNormals && !sameFloats(&vertex.normal->x, patch.normals() + 3 * i, 3))) {
+            return ::testing::AssertionFailure() << "normal of vertex " << i << " not sent as held";
         }
     }
     return ::testing::AssertionSuccess();
 }
 
 // The recorder allocates as it records; made room for beforehand, it allocates nothing under a
-// limit, so that every allocation the limit refuses is the patch's own.
+// limit, so that every allocation the limit refuses is the patch's own: at most a normal and a
+// vertex for each of three vertices a triangle, and the calls around them.
 void reserveGlCallsFor(Counts counts) {
     recordedGlCalls().clear();
-    recordedGlCalls().reserve(3 + 4 * static_cast<std::size_t>(trianglesOf(counts)));
+    recordedGlCalls().reserve(3 + 6 * static_cast<std::size_t>(trianglesOf(counts)));
 }
 
 // A rebuild asked for under an allocation limit that the arrays of the asked counts exceed.
@@ -191,8 +211,9 @@ TEST_P(RebuildOutOfMemory, ShowsAWholeSmallerMeshAndSaysSo) {
     EXPECT_EQ(patch.curveCount(), rebuild.shown.curves);
     EXPECT_EQ(patch.evaluationsPerCurve(), rebuild.shown.evaluations);
     EXPECT_EQ(patch.normalsEnabled(), rebuild.askedWithNormals) << "the setting is the user's";
-    const std::vector<GlCall> sent = recordedGlCalls();
-    EXPECT_EQ(sent.size(), 3 + (rebuild.askedWithNormals ? 4 : 3) * trianglesOf(rebuild.shown));
+    const std::vector<Submission> sent = submissionsIn(recordedGlCalls());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].vertices.size(), 3u * trianglesOf(rebuild.shown));
     EXPECT_TRUE(holdsAndSendsWholeMesh(patch));
 
     // With memory back, the next step goes on from the counts shown, as if they had been asked.
@@ -204,7 +225,7 @@ TEST_P(RebuildOutOfMemory, ShowsAWholeSmallerMeshAndSaysSo) {
     EXPECT_TRUE(holdsAndSendsWholeMesh(patch));
 }
 
-// Bytes of the triangle array for these counts: 36 a triangle; normals add 12.
+// Bytes of the triangle array for these counts: 36 a triangle; normals take as many again.
 constexpr std::size_t arrayBytes(Counts counts) {
     return 36 * 2 * std::size_t{counts.curves - 1} * (counts.evaluations - 1);
 }
@@ -220,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                       true,
                       arrayBytes({40, 40}),
                       {40, 40},
-                      "\nNot enough memory for 60 x 60 samples with normals (about 0.3 MB); "
+                      "\nNot enough memory for 60 x 60 samples with normals (about 0.5 MB); "
                       "showing 40 x 40 instead"},
         // The last mesh had no normals, so at its counts the arrays with normals need more
         // again: the counts come down to half, and the normals stay on with the lighting.
@@ -231,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                       true,
                       arrayBytes({63, 63}),
                       {32, 32},
-                      "\nNot enough memory for 64 x 64 samples with normals (about 0.4 MB); "
+                      "\nNot enough memory for 64 x 64 samples with normals (about 0.6 MB); "
                       "showing 32 x 32 instead"},
         // With no mesh before, the counts are halved until one fits.
         FailedRebuild{"FirstRebuildHalvesUntilAMeshFits",
@@ -313,13 +334,13 @@ long long addressSpaceInUse() {
 // The arrays of a mesh and the driver's room to draw it.
 constexpr long long needsOf(Counts counts, bool withNormals) {
     const auto triangles = static_cast<std::size_t>(trianglesOf(counts));
-    return static_cast<long long>((withNormals ? 48 : 36) * triangles +
+    return static_cast<long long>((withNormals ? 72 : 36) * triangles +
                                   drawingHeadroomBytes(triangles, withNormals));
 }
 
 constexpr long long kMB = 1000 * 1000;
-constexpr Counts kLitMesh{1000, 1000};
-constexpr long long kLitMeshNormalBytes = 12 * trianglesOf(kLitMesh);
+constexpr Counts kLitMesh{600, 600};
+constexpr long long kLitMeshNormalBytes = 36 * trianglesOf(kLitMesh);
 
 class RebuildUnderAddressSpaceLimit : public ::testing::TestWithParam<LimitedRebuild> {
   protected:
@@ -349,15 +370,16 @@ std::string rebuildUnderLimit(const LimitedRebuild& rebuild) {
     reserveGlCallsFor(rebuild.asked);
 
     const long long released = 36 * trianglesOf(rebuild.built) +
-                               (rebuild.askedWithNormals ? 12 * trianglesOf(rebuild.built) : 0);
+                               (rebuild.askedWithNormals ? 36 * trianglesOf(rebuild.built) : 0);
     const long long needs = needsOf(rebuild.asked, rebuild.askedWithNormals);
     rlimit unlimited{};
     getrlimit(RLIMIT_AS, &unlimited);
     const rlimit limit{rlim_t(addressSpaceInUse() - released + needs + rebuild.roomBeyondNeeds),
                        unlimited.rlim_max};
-    Console console;
-    if (setrlimit(RLIMIT_AS, &limit) == 0) console = consoleOf([&] { patch.draw(); });
-    setrlimit(RLIMIT_AS, &unlimited);
+    const Console console = consoleOfDescriptors([&] {
+        if (setrlimit(RLIMIT_AS, &limit) == 0) patch.draw();
+        setrlimit(RLIMIT_AS, &unlimited);
+    });
 
     std::string wrong;
     if (console.out != rebuildMessages(rebuild.shown)) wrong += "printed: " + console.out + "\n";
@@ -370,33 +392,18 @@ std::string rebuildUnderLimit(const LimitedRebuild& rebuild) {
     return wrong;
 }
 
-// In a child process, so that the limit and whatever it breaks end with it; the child writes
-// the result to a pipe and ends with status 0.
+// In a child process that runs this test alone from the start, so that its heap holds nothing
+// of the tests before and the limit, and whatever it breaks, end with it.
+[[noreturn]] void rebuildUnderLimitAndExit(const LimitedRebuild& rebuild) {
+    const std::string wrong = rebuildUnderLimit(rebuild);
+    std::fputs(wrong.c_str(), stderr);
+    std::fflush(stderr);
+    std::_Exit(wrong.empty() ? 0 : 1);
+}
+
 TEST_P(RebuildUnderAddressSpaceLimit, KeepsOnlyAMeshWithRoomLeftToDrawIt) {
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(ends[0]);
-        const std::string wrong = rebuildUnderLimit(GetParam());
-        const bool written = write(ends[1], wrong.data(), wrong.size()) == ssize_t(wrong.size());
-        _exit(written ? 0 : 1);
-    }
-    close(ends[1]);
-    std::string wrong;
-    char chunk[4096];
-    for (ssize_t got; (got = read(ends[0], chunk, sizeof chunk)) != 0;) {
-        if (got > 0)
-            wrong.append(chunk, std::size_t(got));
-        else if (errno != EINTR)
-            break;
-    }
-    close(ends[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child ended with " << status;
-    EXPECT_EQ(wrong, "");
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(rebuildUnderLimitAndExit(GetParam()), ::testing::ExitedWithCode(0), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -426,7 +433,7 @@ INSTANTIATE_TEST_SUITE_P(
                        true,
                        -30 * kMB,
                        {10, 10},
-                       "\nNot enough memory for 250 x 250 samples with normals (about 6.0 MB); "
+                       "\nNot enough memory for 250 x 250 samples with normals (about 8.9 MB); "
                        "showing 10 x 10 instead",
                        true},
         // Not even the driver's room for the last mesh is left, but the floor's arrays fit.

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "viewer/allocator_settings.h"
 #include "viewer/callbacks.h"
 #include "viewer/scene.h"
 #include "viewer/scene_setup.h"
@@ -48,6 +49,7 @@ void printBanner() {
 
 int main(int argc, char** argv) {
     using namespace velmora;
+    applyAllocatorSettings();
     openClosedStandardDescriptors();
     // A console reader that has gone away makes a message fail to be written instead of ending
     // the program; the message is lost, and the viewer goes on.

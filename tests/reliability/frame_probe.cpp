@@ -2,6 +2,8 @@
 // libraries and, after each buffer swap, prints one line about the frame just drawn to the
 // program's own standard output, so that the line falls in order among the program's messages:
 //   "\nframe <n>: <vertices> vertices, <normals> normals, lighting <on|off>, <k> non-finite"
+// It counts what is sent one call at a time and what glDrawArrays reads from the client arrays
+// alike; a normal is counted for each vertex drawn from arrays with the normal array on.
 #include <GL/freeglut.h>
 
 #include <cmath>
@@ -30,6 +32,19 @@ void tallyValues(std::size_t& counter, GLfloat x, GLfloat y, GLfloat z) {
     }
 }
 
+// The client arrays as glDrawArrays reads them; the viewer gives tightly packed floats.
+struct ClientArray {
+    bool enabled = false;
+    const GLfloat* floats = nullptr;
+};
+ClientArray vertexArray, normalArray;
+
+ClientArray* clientArray(GLenum array) {
+    return array == GL_VERTEX_ARRAY   ? &vertexArray
+           : array == GL_NORMAL_ARRAY ? &normalArray
+                                      : nullptr;
+}
+
 }  // namespace
 
 extern "C" {
@@ -56,6 +71,48 @@ void glNormal3fv(const GLfloat* v) {
     static const auto real = nextDefinition<void (*)(const GLfloat*)>("glNormal3fv");
     tallyValues(tally.normals, v[0], v[1], v[2]);
     real(v);
+}
+
+void glEnableClientState(GLenum array) {
+    static const auto real = nextDefinition<void (*)(GLenum)>("glEnableClientState");
+    if (ClientArray* a = clientArray(array)) a->enabled = true;
+    real(array);
+}
+
+void glDisableClientState(GLenum array) {
+    static const auto real = nextDefinition<void (*)(GLenum)>("glDisableClientState");
+    if (ClientArray* a = clientArray(array)) a->enabled = false;
+    real(array);
+}
+
+void glVertexPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer) {
+    static const auto real =
+        nextDefinition<void (*)(GLint, GLenum, GLsizei, const GLvoid*)>("glVertexPointer");
+    vertexArray.floats = size == 3 && type == GL_FLOAT && stride == 0
+                             ? static_cast<const GLfloat*>(pointer)
+                             : nullptr;
+    real(size, type, stride, pointer);
+}
+
+void glNormalPointer(GLenum type, GLsizei stride, const GLvoid* pointer) {
+    static const auto real =
+        nextDefinition<void (*)(GLenum, GLsizei, const GLvoid*)>("glNormalPointer");
+    normalArray.floats =
+        type == GL_FLOAT && stride == 0 ? static_cast<const GLfloat*>(pointer) : nullptr;
+    real(type, stride, pointer);
+}
+
+void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
+    static const auto real = nextDefinition<void (*)(GLenum, GLint, GLsizei)>("glDrawArrays");
+    for (GLint i = first; vertexArray.enabled && vertexArray.floats && i < first + count; ++i) {
+        const GLfloat* v = vertexArray.floats + 3 * i;
+        tallyValues(tally.vertices, v[0], v[1], v[2]);
+        if (normalArray.enabled && normalArray.floats) {
+            const GLfloat* n = normalArray.floats + 3 * i;
+            tallyValues(tally.normals, n[0], n[1], n[2]);
+        }
+    }
+    real(mode, first, count);
 }
 
 void glutSwapBuffers() {

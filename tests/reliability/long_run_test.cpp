@@ -42,7 +42,7 @@ class LongRun : public ::testing::Test {
         const ::testing::AssertionResult typed = running_->type(keys);
         if (!typed) return typed;
         const std::size_t triangles = std::size_t(expected.triangles());
-        const std::size_t normals = expected.lighting ? triangles : 0;
+        const std::size_t normals = expected.lighting ? 3 * triangles : 0;
         auto shown = [&](const std::string& out) {
             for (const FrameReport& f : frameReports(std::string_view(out).substr(from))) {
                 if (f.vertices == 3 * triangles && f.normals == normals) return true;

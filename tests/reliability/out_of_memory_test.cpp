@@ -23,11 +23,10 @@ namespace velmora::testing {
 namespace {
 
 // Room for growth beyond the address space the viewer holds after its first frame. With 40 MiB
-// a rebuild with normals fails at about 560 x 560 to 610 x 610 samples, whose arrays need 30 to
-// 36 MB. The renderer must not run short first: with the patch in view, or with the counts
-// raised a few at a time, it did, and then went on drawing but answered that lighting was off
-// while it was on. Out of view it keeps next to nothing of a frame, and steps of 50 leave it
-// room after the last rebuild that fits.
+// a rebuild with normals failed at 510 x 510 samples, whose arrays need 37 MB. The renderer must
+// not run short first: with the patch in view, or with the counts raised a few at a time, it did,
+// and then went on drawing but answered that lighting was off while it was on. Out of view it keeps
+// next to nothing of a frame, and steps of 50 leave it room after the last rebuild that fits.
 constexpr rlim_t kHeadroomBytes = rlim_t{40} << 20;
 // The patch moved down this far is out of the window.
 constexpr int kStepsOutOfView = 60;
@@ -97,7 +96,8 @@ std::vector<Complaint> expectEveryFailureTold(ChildProcess& viewer) {
         EXPECT_LT(c.shownCurves * c.shownEvaluations, c.askedCurves * c.askedEvaluations);
         const long shown = 2 * (c.shownCurves - 1) * (c.shownEvaluations - 1);
         EXPECT_NE(std::find(printed.begin(), printed.end(), shown), printed.end()) << shown;
-        const double needed = 2.0 * (c.askedCurves - 1) * (c.askedEvaluations - 1) * 48 / 1e6;
+        // 36 bytes a triangle for its vertices, as many for a normal with each vertex.
+        const double needed = 2.0 * (c.askedCurves - 1) * (c.askedEvaluations - 1) * 72 / 1e6;
         EXPECT_NEAR(c.megabytes, needed, 0.051);
     }
     return errors.complaints;
@@ -181,7 +181,7 @@ TEST_F(OutOfMemory, ARebuildThatDoesNotFitShowsASmallerMeshAndTheViewerGoesOn) {
     EXPECT_TRUE(endsNormally(viewer, deadline_));
 }
 
-// Lit at these counts, then unlit: the lit mesh's normals (47 MB) stay, unused.
+// Lit at these counts, then unlit: the lit mesh's normals (141 MB) stay, unused.
 constexpr int kHeldNormalsSamples = 1400;
 // Beyond the address space held then: with the old triangles released, a mesh of about the same
 // counts and the driver's room for it (84 MiB) fit only if the unused normals go too.

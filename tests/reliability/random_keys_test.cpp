@@ -99,53 +99,59 @@ class KeyWalk {
     int dwell_ = kDwell;
 };
 
-bool finite(const GlCall& call) {
-    return std::isfinite(call.value[0]) && std::isfinite(call.value[1]) &&
-           std::isfinite(call.value[2]);
+bool finite(Point3 p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
-double dot(const float a[3], const float b[3]) {
-    return double{a[0]} * b[0] + double{a[1]} * b[1] + double{a[2]} * b[2];
+double dot(Point3 a, Point3 b) {
+    return double{a.x} * b.x + double{a.y} * b.y + double{a.z} * b.z;
 }
 
 // A sent normal must be of unit length and square to its own triangle's edges; a zero-area
 // triangle may get the zero vector.
-bool fitsTriangle(const float n[3], const GlCall* vertices) {
+bool fitsTriangle(Point3 n, const SentVertex* vertices) {
     const double length = std::sqrt(dot(n, n));
     if (length == 0) return true;
     if (std::abs(length - 1) > 1e-5) return false;
     for (int k = 1; k < 3; ++k) {
-        float edge[3];
-        for (int c = 0; c < 3; ++c)
-            edge[c] = vertices[k].value[c] - vertices[0].value[c];
+        const Point3 a = vertices[k].position, b = vertices[0].position;
+        const Point3 edge{a.x - b.x, a.y - b.y, a.z - b.z};
         if (std::abs(dot(n, edge)) > 1e-3 * std::sqrt(dot(edge, edge))) return false;
     }
     return true;
 }
 
-// What one draw sent: one triangle list, each triangle's normal first exactly when lighting is
-// on, the normal fitting its triangle, every value finite, as many triangles as expected.
+// What one draw sent: one triangle list of as many triangles as expected, every value finite,
+// and, exactly when lighting is on, each vertex with one normal for its whole triangle that
+// fits that triangle.
 ::testing::AssertionResult sentAsExpected(const std::vector<GlCall>& calls,
                                           const ExpectedViewer& expected) {
-    const std::size_t perTriangle = expected.lighting ? 4 : 3;
-    if (calls.size() < 3 || calls[1].kind != GlCall::Kind::Begin || calls[1].mode != GL_TRIANGLES ||
-        calls.back().kind != GlCall::Kind::End) {
+    const std::vector<Submission> sent = submissionsIn(calls);
+    if (sent.size() != 1 || sent[0].mode != GL_TRIANGLES) {
         return ::testing::AssertionFailure() << "no single GL_TRIANGLES list";
     }
-    const std::size_t body = calls.size() - 3;
-    if (body % perTriangle != 0 || body / perTriangle != std::size_t(expected.triangles())) {
-        return ::testing::AssertionFailure() << body << " calls sent for " << expected.triangles()
-                                             << " triangles, lighting " << expected.lighting;
+    const std::vector<SentVertex>& vertices = sent[0].vertices;
+    if (vertices.size() != 3 * std::size_t(expected.triangles())) {
+        return ::testing::AssertionFailure()
+               << vertices.size() << " vertices sent for " << expected.triangles() << " triangles";
     }
-    for (std::size_t at = 2; at + 1 < calls.size(); at += perTriangle) {
-        const GlCall* vertices = &calls[at + perTriangle - 3];
-        if (expected.lighting && (calls[at].kind != GlCall::Kind::Normal || !finite(calls[at]) ||
-                                  !fitsTriangle(calls[at].value, vertices))) {
-            return ::testing::AssertionFailure() << "bad normal at call " << at;
-        }
+    for (std::size_t at = 0; at < vertices.size(); at += 3) {
+        const SentVertex* triangle = &vertices[at];
         for (int k = 0; k < 3; ++k) {
-            if (vertices[k].kind != GlCall::Kind::Vertex || !finite(vertices[k])) {
-                return ::testing::AssertionFailure() << "bad vertex at call " << at;
+            if (!finite(triangle[k].position)) {
+                return ::testing::AssertionFailure() << "bad vertex " << at + k;
+            }
+            if (triangle[k].normal.has_value() != expected.lighting) {
+                return ::testing::AssertionFailure()
+                       << "vertex " << at + k << (expected.lighting ? " without" : " with")
+                       << " a normal, lighting " << expected.lighting;
+            }
+        }
+        if (expected.lighting) {
+            const Point3 n = *triangle[0].normal;
+            if (!(*triangle[1].normal == n) || !(*triangle[2].normal == n) || !finite(n) ||
+                !fitsTriangle(n, triangle)) {
+                return ::testing::AssertionFailure() << "bad normal for vertices from " << at;
             }
         }
     }

@@ -75,7 +75,7 @@ bool isOrderedPart(const std::vector<long>& printed, const std::vector<long>& ex
         ++frames;
         const std::size_t triangles = f->vertices / 3;
         if (f->vertices % 3 != 0 || long(triangles) != printed ||
-            f->normals != (f->lighting ? triangles : 0) || f->nonFinite != 0) {
+            f->normals != (f->lighting ? f->vertices : 0) || f->nonFinite != 0) {
             return ::testing::AssertionFailure()
                    << "frame " << f->frame << ": " << f->vertices << " vertices, " << f->normals
                    << " normals, lighting " << f->lighting << ", " << f->nonFinite

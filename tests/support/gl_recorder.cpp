@@ -9,6 +9,33 @@ std::vector<GlCall>& recordedGlCalls() {
     return calls;
 }
 
+std::vector<Submission> submissionsIn(const std::vector<GlCall>& calls) {
+    std::vector<Submission> submissions;
+    std::optional<Point3> normal;
+    bool inside = false;
+    for (const GlCall& call : calls) {
+        const Point3 value{call.value[0], call.value[1], call.value[2]};
+        switch (call.kind) {
+            case GlCall::Kind::Begin:
+                submissions.push_back({call.mode, {}});
+                inside = true;
+                break;
+            case GlCall::Kind::End:
+                inside = false;
+                break;
+            case GlCall::Kind::Normal:
+                normal = value;
+                break;
+            case GlCall::Kind::Vertex:
+                if (inside) submissions.back().vertices.push_back({value, normal});
+                break;
+            case GlCall::Kind::PointSize:
+                break;
+        }
+    }
+    return submissions;
+}
+
 namespace {
 
 void record(GlCall::Kind kind, float x = 0, float y = 0, float z = 0) {
@@ -17,6 +44,30 @@ void record(GlCall::Kind kind, float x = 0, float y = 0, float z = 0) {
     call.value[1] = y;
     call.value[2] = z;
     recordedGlCalls().push_back(call);
+}
+
+// The client arrays as glDrawArrays would read them: tightly packed floats only, which is all
+// the patch gives.
+struct ClientArray {
+    bool enabled = false;
+    const GLfloat* floats = nullptr;
+};
+ClientArray vertexArray, normalArray;
+
+ClientArray* clientArray(GLenum array) {
+    switch (array) {
+        case GL_VERTEX_ARRAY:
+            return &vertexArray;
+        case GL_NORMAL_ARRAY:
+            return &normalArray;
+        default:
+            return nullptr;
+    }
+}
+
+// A pointer of another layout is recorded as none, so that nothing is read from it.
+const GLfloat* packedFloats(GLenum type, GLsizei stride, const GLvoid* pointer) {
+    return type == GL_FLOAT && stride == 0 ? static_cast<const GLfloat*>(pointer) : nullptr;
 }
 
 }  // namespace
@@ -49,5 +100,32 @@ void glNormal3f(GLfloat x, GLfloat y, GLfloat z) {
 }
 void glNormal3fv(const GLfloat* v) {
     record(GlCall::Kind::Normal, v[0], v[1], v[2]);
+}
+
+void glEnableClientState(GLenum array) {
+    if (auto* a = velmora::testing::clientArray(array)) a->enabled = true;
+}
+void glDisableClientState(GLenum array) {
+    if (auto* a = velmora::testing::clientArray(array)) a->enabled = false;
+}
+void glVertexPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer) {
+    velmora::testing::vertexArray.floats =
+        size == 3 ? velmora::testing::packedFloats(type, stride, pointer) : nullptr;
+}
+void glNormalPointer(GLenum type, GLsizei stride, const GLvoid* pointer) {
+    velmora::testing::normalArray.floats = velmora::testing::packedFloats(type, stride, pointer);
+}
+void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
+    using velmora::testing::normalArray;
+    using velmora::testing::vertexArray;
+    glBegin(mode);
+    // Without a vertex array nothing is drawn.
+    const bool drawn = vertexArray.enabled && vertexArray.floats != nullptr;
+    const bool normals = normalArray.enabled && normalArray.floats != nullptr;
+    for (GLint i = first; drawn && i < first + count; ++i) {
+        if (normals) glNormal3fv(normalArray.floats + 3 * i);
+        glVertex3fv(vertexArray.floats + 3 * i);
+    }
+    glEnd();
 }
 }

@@ -44,7 +44,8 @@ ReferenceTessellation referenceTessellation(const Point3 grid[16], std::uint32_t
         const Point3 normal =
             triangleNormal({t[k], t[k + 1], t[k + 2]}, {t[k + 3], t[k + 4], t[k + 5]},
                            {t[k + 6], t[k + 7], t[k + 8]});
-        result.normals.insert(result.normals.end(), {normal.x, normal.y, normal.z});
+        for (int corner = 0; corner < 3; ++corner)
+            result.normals.insert(result.normals.end(), {normal.x, normal.y, normal.z});
     }
     return result;
 }

@@ -11,7 +11,7 @@ namespace velmora::testing {
 // and without regard to speed: the yardstick for the patch's own, faster rebuild.
 struct ReferenceTessellation {
     std::vector<float> triangles;  // nine floats a triangle
-    std::vector<float> normals;    // three floats a triangle
+    std::vector<float> normals;    // a triangle's normal once for each of its vertices
 };
 
 // N = curveCount cross curves with M = evaluationsPerCurve evaluations each, of the patch with

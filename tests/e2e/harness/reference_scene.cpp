@@ -74,9 +74,10 @@ void drawPatch(const SceneView& view) {
     glTranslatef(-kViewOffset[0], -kViewOffset[1], -kViewOffset[2]);
     glRotatef(view.spinAngle, kSpinAxis[0], kSpinAxis[1], kSpinAxis[2]);
     glBegin(GL_TRIANGLES);
-    for (std::size_t k = 0; k < mesh.normals.size() / 3; ++k) {
-        // One flat normal before each triangle, and only when lit.
-        if (view.style == DrawStyle::Lit) glNormal3fv(&mesh.normals[3 * k]);
+    for (std::size_t k = 0; k < mesh.triangles.size() / 9; ++k) {
+        // One flat normal before each triangle, and only when lit: the one its first vertex
+        // carries, as all three carry the same.
+        if (view.style == DrawStyle::Lit) glNormal3fv(&mesh.normals[9 * k]);
         for (std::size_t vertex = 0; vertex < 3; ++vertex) {
             glVertex3fv(&mesh.triangles[9 * k + 3 * vertex]);
         }
