@@ -15,7 +15,7 @@ namespace velmora {
 constexpr std::size_t drawingHeadroomBytes(std::size_t triangles, bool withNormals) {
     constexpr std::size_t kMiB = std::size_t{1} << 20;
     const std::size_t fixed = withNormals ? 2 * kMiB : 1 * kMiB;
-    const std::size_t perTriangle = withNormals ? 720 : 480;
+    const std::size_t perTriangle = withNormals ? 720 : 520;
     constexpr std::size_t kMost = 84 * kMiB;
     return std::min(fixed + perTriangle * triangles, kMost);
 }
