@@ -3,30 +3,17 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <new>
 #include <optional>
 #include <utility>
 
+#include "surface/console.h"
 #include "surface/driver_memory.h"
 #include "surface/tessellation.h"
 
 namespace velmora {
 
 namespace {
-
-// Each message is flushed at once so that a terminal or a pipe sees it as it happens, not when
-// the next line feed or the exit comes. Messages to stderr take the same form, a line feed first,
-// so that in a terminal each starts its own line among those of stdout.
-__attribute__((format(printf, 2, 3))) void report(std::FILE* stream, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stream, format, args);
-    va_end(args);
-    // A reader that has gone away: the message is lost, and the next one is tried afresh.
-    if (std::fflush(stream) != 0) std::clearerr(stream);
-}
 
 struct SampleCounts {
     std::uint32_t curves, evaluations;
@@ -94,12 +81,18 @@ double megabytesFor(SampleCounts counts, bool withNormals) {
 
 }  // namespace
 
+// The console is made first, so that it outlives the patch and still takes the teardown message
+// of a patch that lives until the process exits.
+BezierPatch::BezierPatch() {
+    Console::standard();
+}
+
 BezierPatch::~BezierPatch() {
-    report(stdout, "\nDeallocating memory for patch\n");
+    report(ConsoleStream::Output, "\nDeallocating memory for patch\n");
 }
 
 void BezierPatch::setControlGrid(const Point3 grid[16]) {
-    report(stdout, "\nGenerates patch");
+    report(ConsoleStream::Output, "\nGenerates patch");
     for (int r = 0; r < 4; ++r) {
         rowCurves_[r].setPoints(grid[4 * r], grid[4 * r + 1], grid[4 * r + 2], grid[4 * r + 3]);
     }
@@ -149,7 +142,7 @@ void BezierPatch::draw() {
 }
 
 void BezierPatch::rebuild() {
-    report(stdout, "\nComputes/Recomputes patch triangles");
+    report(ConsoleStream::Output, "\nComputes/Recomputes patch triangles");
     // The old triangles go first, and so do the old normals when new ones are to replace them.
     // With normals off those stay, unused, for a later rebuild with normals on, unless the new
     // mesh does not fit beside them.
@@ -161,7 +154,7 @@ void BezierPatch::rebuild() {
                                                     {builtCurveCount_, builtEvaluationsPerCurve_},
                                                     normalsEnabled_, normals_);
     if (shown != asked) {
-        report(stderr,
+        report(ConsoleStream::Errors,
                "\nNot enough memory for %u x %u samples%s (about %.1f MB);"
                " showing %u x %u instead",
                asked.curves, asked.evaluations, normalsEnabled_ ? " with normals" : "",
@@ -172,7 +165,7 @@ void BezierPatch::rebuild() {
     evaluationsPerCurve_ = builtEvaluationsPerCurve_ = shown.evaluations;
     triangles_ = std::move(result.triangles);
     if (normalsEnabled_) normals_ = std::move(result.normals);
-    report(stdout, "\nNumber of triangles: %d", static_cast<int>(triangleCount()));
+    report(ConsoleStream::Output, "\nNumber of triangles: %d", static_cast<int>(triangleCount()));
     needsRebuild_ = false;
 }
 

@@ -30,7 +30,7 @@ class BezierPatch {
     // Keeps every count, triangle figure and array size far inside 32 bits.
     static constexpr std::uint32_t kMaxSamples = 2048;
 
-    BezierPatch() = default;
+    BezierPatch();
     ~BezierPatch();
     BezierPatch(const BezierPatch&) = delete;
     BezierPatch& operator=(const BezierPatch&) = delete;

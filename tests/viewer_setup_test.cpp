@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,7 +21,8 @@ namespace {
 using testing::clearRecordedCalls;
 using testing::printedBy;
 using testing::recordedViewerCalls;
-using Calls = std::vector<testing::ViewerCall>;
+using testing::ViewerCall;
+using Calls = std::vector<ViewerCall>;
 
 // The callbacks work on the viewer's one state and patch, so each test starts them afresh.
 class ViewerSetUp : public ::testing::Test {
@@ -72,11 +74,33 @@ TEST_F(ViewerSetUp, ReshapeSetsTheViewportProjectionAndCameraThenPlacesTheLight)
     }
 }
 
+// The frame loop's timer, as the callbacks set it: {delay in ms, callback, generation}.
+Calls timersIn(const Calls& calls) {
+    Calls timers;
+    for (const ViewerCall& call : calls) {
+        if (call.name == "glutTimerFunc") timers.push_back(call);
+    }
+    return timers;
+}
+
+Calls withoutTimers(Calls calls) {
+    calls.erase(std::remove_if(calls.begin(), calls.end(),
+                               [](const ViewerCall& c) { return c.name == "glutTimerFunc"; }),
+                calls.end());
+    return calls;
+}
+
+const double frameDue = double(reinterpret_cast<std::uintptr_t>(&onFrameDue));
+
 // A turn and a bit: the first frame at 0, then every half degree up to 360, then 0.5 again.
+// The first frame sets the timer for the next at about 60 a second; while it has not come, the
+// frames drawn for keys set no other.
 TEST_F(ViewerSetUp, EachFrameDrawsThePatchPlacedByTheOffsetAndTheSpinThenSwaps) {
     onReshape(400, 400);
+    onWindowStatus(GLUT_FULLY_RETAINED);
     viewState.viewOffset = {1.5f, -2, 3};
     constexpr int kFrames = 722;
+    Calls timers;
     for (int frame = 0; frame < kFrames; ++frame) {
         SCOPED_TRACE("frame " + std::to_string(frame));
         const float angle = frame <= 720 ? 0.5f * frame : 0.5f * (frame - 720);
@@ -95,29 +119,66 @@ TEST_F(ViewerSetUp, EachFrameDrawsThePatchPlacedByTheOffsetAndTheSpinThenSwaps) 
             {"glFlush", {}},
             {"glutSwapBuffers", {}},
         };
-        ASSERT_EQ(recordedViewerCalls(), expected);
+        const Calls calls = recordedViewerCalls();
+        ASSERT_EQ(withoutTimers(calls), expected);
+        for (const ViewerCall& timer : timersIn(calls))
+            timers.push_back(timer);
     }
+    ASSERT_EQ(timers.size(), 1u) << "one timer at a time";
+    EXPECT_LE(timers[0].args[0], 17) << "milliseconds to the next frame";
+    EXPECT_EQ(timers[0].args[1], frameDue);
 }
 
-// Frames are asked for only while some of the window can be seen, and by the same idle callback
-// once it shows again.
-TEST_F(ViewerSetUp, WindowStatusStopsTheIdleLoopWhileNothingCanBeSeen) {
-    const double idle = double(reinterpret_cast<std::uintptr_t>(&onIdle));
+// Frames are asked for only while some of the window can be seen. While nothing can, a slow
+// timer asks for the window's place, which the display refuses for a window that is gone; a
+// timer set before the window's last change is ignored.
+TEST_F(ViewerSetUp, WindowStatusStopsTheFramesAndChecksAHiddenWindowNowAndThen) {
     const struct {
         int status;
-        double idleCallback;
+        bool hidden;
     } cases[] = {
-        {GLUT_HIDDEN, 0},
-        {GLUT_FULLY_COVERED, 0},
-        {GLUT_PARTIALLY_RETAINED, idle},
-        {GLUT_FULLY_RETAINED, idle},
+        {GLUT_HIDDEN, true},
+        {GLUT_FULLY_COVERED, true},
+        {GLUT_PARTIALLY_RETAINED, false},
+        {GLUT_FULLY_RETAINED, false},
     };
+    double lastGeneration = -1;
     for (const auto& c : cases) {
         SCOPED_TRACE("status " + std::to_string(c.status));
+        // Whatever a timer left from before: the change of status starts afresh.
         clearRecordedCalls();
         onWindowStatus(c.status);
-        const Calls expected = {{"glutIdleFunc", {c.idleCallback}}};
-        EXPECT_EQ(recordedViewerCalls(), expected);
+        Calls calls = recordedViewerCalls();
+        if (c.hidden) {
+            ASSERT_EQ(calls.size(), 1u);
+            ASSERT_EQ(calls[0].name, "glutTimerFunc");
+            EXPECT_EQ(calls[0].args[0], 250);
+            EXPECT_EQ(calls[0].args[1], frameDue);
+            const int generation = int(calls[0].args[2]);
+            EXPECT_NE(generation, lastGeneration);
+            lastGeneration = generation;
+
+            clearRecordedCalls();
+            onFrameDue(generation - 1);
+            EXPECT_EQ(recordedViewerCalls(), Calls{}) << "a timer from before the change";
+            onFrameDue(generation);
+            const Calls check = {{"glutGet", {GLUT_WINDOW_X}},
+                                 {"glutTimerFunc", {250, frameDue, double(generation)}}};
+            EXPECT_EQ(recordedViewerCalls(), check);
+        } else {
+            EXPECT_EQ(calls, (Calls{{"glutPostRedisplay", {}}}));
+            // The next frame sets the timer; when it comes, it asks for a frame.
+            clearRecordedCalls();
+            printedBy(onDisplay);
+            const Calls timers = timersIn(recordedViewerCalls());
+            ASSERT_EQ(timers.size(), 1u);
+            const int generation = int(timers[0].args[2]);
+            EXPECT_NE(generation, lastGeneration);
+            lastGeneration = generation;
+            clearRecordedCalls();
+            onFrameDue(generation);
+            EXPECT_EQ(recordedViewerCalls(), (Calls{{"glutPostRedisplay", {}}}));
+        }
     }
 }
 

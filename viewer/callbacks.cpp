@@ -3,14 +3,37 @@
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 
+#include <chrono>
 #include <cstdlib>
 
+#include "surface/console.h"
+#include "viewer/frame_pacer.h"
 #include "viewer/keyboard.h"
 #include "viewer/scene_setup.h"
 
 namespace velmora {
 
 ViewerState viewState;
+
+namespace {
+
+// One timer at a time drives the frames. A change of the window's visibility starts a new
+// generation, so that a timer set before it is ignored when it comes.
+struct FrameLoop {
+    FramePacer pacer{kFrameLoop.framePeriod};
+    int generation = 0;
+    bool timerSet = false;
+    bool hidden = false;
+};
+FrameLoop frameLoop;
+
+void setFrameTimer(std::chrono::steady_clock::duration delay) {
+    const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(delay).count();
+    glutTimerFunc(static_cast<unsigned>(milliseconds), onFrameDue, frameLoop.generation);
+    frameLoop.timerSet = true;
+}
+
+}  // namespace
 
 void onReshape(int width, int height) {
     glViewport(0, 0, width, height);
@@ -39,23 +62,53 @@ void onDisplay() {
     glutSwapBuffers();
     // Tied to frames, not to time.
     viewState.spinAngle = nextSpinAngle(viewState.spinAngle);
+    // Frames drawn for a key or an exposure come between the timer's, which keep their pace.
+    if (!frameLoop.timerSet) {
+        setFrameTimer(frameLoop.pacer.delayAfterFrame(std::chrono::steady_clock::now()));
+    }
 }
 
-void onIdle() {
-    glutPostRedisplay();
+void onFrameDue(int generation) {
+    // A timer from before the window's last change; or no window, closed, and the main loop
+    // ends after this pass.
+    if (generation != frameLoop.generation || glutGetWindow() == 0) return;
+    frameLoop.timerSet = false;
+    if (!frameLoop.hidden) {
+        glutPostRedisplay();
+        return;
+    }
+    // Nothing else touches a hidden window, so a window destroyed meanwhile would go unnoticed
+    // forever. Asking for its place is a round trip that fails for a window that is gone, and the
+    // display's error ends the program as it does when the window goes while it is seen.
+    glutGet(GLUT_WINDOW_X);
+    setFrameTimer(kFrameLoop.hiddenWindowCheck);
 }
 
 void onWindowStatus(int status) {
     // No frames are asked for while nothing of the window can be seen, so that a hidden viewer
-    // waits for events instead of spinning; the spin goes on from the same angle when it shows.
-    const bool hidden = status == GLUT_HIDDEN || status == GLUT_FULLY_COVERED;
-    glutIdleFunc(hidden ? nullptr : onIdle);
+    // waits instead of drawing; the spin goes on from the same angle when it shows.
+    frameLoop.hidden = status == GLUT_HIDDEN || status == GLUT_FULLY_COVERED;
+    ++frameLoop.generation;
+    frameLoop.timerSet = false;
+    if (frameLoop.hidden) {
+        setFrameTimer(kFrameLoop.hiddenWindowCheck);
+    } else {
+        glutPostRedisplay();
+    }
+}
+
+int exitStatus() {
+    return Console::standard().outputLost() ? EXIT_FAILURE : EXIT_SUCCESS;
+}
+
+void quit() {
+    std::exit(exitStatus());
 }
 
 void onKeyboard(unsigned char key, int /*x*/, int /*y*/) {
     switch (applyKey(key, viewState, scenePatch)) {
         case KeyOutcome::Quit:
-            std::exit(0);  // normal exit, so the patch's teardown runs
+            quit();
         case KeyOutcome::ApplyPolygonMode:
             glPolygonMode(GL_FRONT_AND_BACK, viewState.wireframeOn ? GL_LINE : GL_FILL);
             break;

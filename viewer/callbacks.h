@@ -9,9 +9,16 @@ extern ViewerState viewState;
 
 void onDisplay();
 void onReshape(int width, int height);
-void onIdle();
-// Stops the idle loop while the window is hidden or fully covered, and restarts it on show.
+// The frame loop's timer: asks for the next frame while the window can be seen, and while it
+// cannot, checks now and then that the window is still there.
+void onFrameDue(int generation);
+// Stops the frames while the window is hidden or fully covered, and starts them again on show.
 void onWindowStatus(int status);
 void onKeyboard(unsigned char key, int x, int y);
+
+// The program's status at a normal end: 0, or 1 when console output was lost.
+int exitStatus();
+// Ends the program through the normal exit, so that the patch's teardown runs.
+[[noreturn]] void quit();
 
 }  // namespace velmora

@@ -1,16 +1,14 @@
 #include <GL/freeglut.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-
+#include "surface/console.h"
 #include "viewer/allocator_settings.h"
 #include "viewer/callbacks.h"
+#include "viewer/display_sync.h"
 #include "viewer/scene.h"
 #include "viewer/scene_setup.h"
+#include "viewer/standard_streams.h"
 
+namespace velmora {
 namespace {
 
 // Printed one string at a time; each "-------------" is 13 hyphens.
@@ -26,48 +24,35 @@ constexpr const char* kBanner[] = {
     "\n-------------\nMore info at https://velmora.example/\n-------------\n\n\n",
 };
 
-// A launcher may start the program with a standard descriptor closed. The toolkit's display
-// connection would then take it, and the console's output would go into the display's stream;
-// /dev/null in its place keeps the two apart.
-void openClosedStandardDescriptors() {
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        // The lowest free descriptor is this one, as those below it are open.
-        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-            open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-        }
-    }
-}
-
 void printBanner() {
     for (const char* line : kBanner) {
-        std::printf("%s", line);
-        if (std::fflush(stdout) != 0) std::clearerr(stdout);
+        report(ConsoleStream::Output, "%s", line);
     }
 }
 
 }  // namespace
+}  // namespace velmora
 
 int main(int argc, char** argv) {
     using namespace velmora;
     applyAllocatorSettings();
-    openClosedStandardDescriptors();
-    // A console reader that has gone away makes a message fail to be written instead of ending
-    // the program; the message is lost, and the viewer goes on.
-    std::signal(SIGPIPE, SIG_IGN);
+    guardStandardStreams();
     // The toolkit takes its own options; the program has none.
     glutInit(&argc, argv);
     glutInitWindowPosition(kWindow.x, kWindow.y);
     glutInitWindowSize(kWindow.width, kWindow.height);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutCreateWindow(kWindow.title);
+    askForSwapsPacedByTheDisplay();
     printBanner();
     initRendering();
 
     glutDisplayFunc(onDisplay);
     glutKeyboardFunc(onKeyboard);
     glutReshapeFunc(onReshape);
-    glutIdleFunc(onIdle);
     glutWindowStatusFunc(onWindowStatus);
+    // Closing the window ends the main loop, and the program as Esc does.
+    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
     glutMainLoop();
-    return 0;
+    return exitStatus();
 }

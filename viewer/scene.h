@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "geometry/point3.h"
 
 namespace velmora {
@@ -50,5 +52,14 @@ struct SpinSettings {
     float axis[3];  // passed to the rotation as it is, unnormalised
 };
 inline constexpr SpinSettings kSpin{0.5f, {1.0f, 0.8f, 0.2f}};
+
+struct FrameLoopSettings {
+    std::chrono::microseconds framePeriod;
+    // How often a hidden window is checked for still being there.
+    std::chrono::milliseconds hiddenWindowCheck;
+};
+// About 60 frames a second, a common display's refresh, where the swap does not wait for it.
+inline constexpr FrameLoopSettings kFrameLoop{std::chrono::microseconds(16667),
+                                              std::chrono::milliseconds(250)};
 
 }  // namespace velmora

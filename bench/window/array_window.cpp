@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
     setUpArrays(std::atoi(argv[1]), std::atoi(argv[2]) != 0);
     glutDisplayFunc(display);
     glutReshapeFunc(onReshape);
-    glutIdleFunc(onIdle);
+    // Frame after frame, unpaced: only each frame's own time is measured.
+    glutIdleFunc([] { glutPostRedisplay(); });
     glutMainLoop();
     return 0;
 }

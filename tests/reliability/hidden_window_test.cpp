@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 
@@ -94,6 +95,28 @@ INSTANTIATE_TEST_SUITE_P(Ways, HiddenWindow,
                          [](const auto& info) {
                              return info.param == Hiding::Unmapped ? "Unmapped" : "FullyCovered";
                          });
+
+// A window destroyed by another client while it is unmapped: the viewer notices within a few
+// seconds, as it does when the window goes while seen, and ends through the normal exit with
+// the display's error, status 1 and the teardown last.
+using DestroyedWhileHidden = e2e::ViewerTest;
+
+TEST_F(DestroyedWhileHidden, EndsTheProgramWithTheTeardownLast) {
+    ASSERT_TRUE(window().setMapped(false, kTimeout)) << "the window stays mapped";
+    const double hiddenShare = coreShareOver(viewer().pid(), std::chrono::seconds(1));
+    const auto destroyed = Clock::now();
+    window().destroyLikeAnotherClient();
+    const std::optional<ExitStatus> status = viewer().waitForExit(destroyed + kTimeout);
+    ASSERT_TRUE(status) << "the viewer still waits for a window that is gone";
+    const std::chrono::duration<double> took = Clock::now() - destroyed;
+    RecordProperty("seconds_to_end", std::to_string(took.count()));
+    RecordProperty("hidden_core_share", std::to_string(hiddenShare));
+    EXPECT_LT(hiddenShare, kMostCoreWhileHidden);
+    EXPECT_TRUE(status->exited && status->code == 1) << describe(*status);
+    constexpr std::string_view kTeardown = "\nDeallocating memory for patch\n";
+    const std::string& output = viewer().output();
+    EXPECT_EQ(output.substr(output.size() - std::min(output.size(), kTeardown.size())), kTeardown);
+}
 
 }  // namespace
 }  // namespace velmora::testing

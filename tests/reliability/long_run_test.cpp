@@ -28,7 +28,11 @@ std::string keys(char toggle, char curves, char evaluations) {
 class LongRun : public ::testing::Test {
   protected:
     void SetUp() override {
-        running_ = std::make_unique<e2e::RunningViewer>(withFrameProbe(kStartTimeout));
+        e2e::ViewerLaunch launch = withFrameProbe(kStartTimeout);
+        // Frames come about 60 a second by themselves, which would take this run five minutes;
+        // on a display as fast as the machine, they come as fast as the viewer draws them.
+        launch.preload.push_back(VELMORA_UNPACED_FRAMES_PROBE);
+        running_ = std::make_unique<e2e::RunningViewer>(launch);
         ASSERT_TRUE(running_->start());
     }
 

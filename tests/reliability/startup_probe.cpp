@@ -86,16 +86,16 @@ void glutReshapeFunc(void (*callback)(int, int)) {
     real(callback);
 }
 
-void glutIdleFunc(void (*callback)()) {
-    static const auto real = nextDefinition<void (*)(void (*)())>("glutIdleFunc");
-    report(std::string("glutIdleFunc(") + whetherSet(callback) + ")");
-    real(callback);
-}
-
 void glutWindowStatusFunc(void (*callback)(int)) {
     static const auto real = nextDefinition<void (*)(void (*)(int))>("glutWindowStatusFunc");
     report(std::string("glutWindowStatusFunc(") + whetherSet(callback) + ")");
     real(callback);
+}
+
+void glutSetOption(GLenum option, int value) {
+    static const auto real = nextDefinition<void (*)(GLenum, int)>("glutSetOption");
+    report("glutSetOption(" + std::to_string(option) + ", " + std::to_string(value) + ")");
+    real(option, value);
 }
 
 void glutMainLoop() {

@@ -74,8 +74,10 @@ TEST(RealProgramStartUp, OpensTheWindowPrintsTheBannerSetsUpThenRegistersTheCall
         "glutDisplayFunc(set)",
         "glutKeyboardFunc(set)",
         "glutReshapeFunc(set)",
-        "glutIdleFunc(set)",
         "glutWindowStatusFunc(set)",
+        // GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS: closing the window
+        // ends the main loop, so that main's status is the program's.
+        "glutSetOption(505, 1)",
         "glutMainLoop() with a depth buffer yes, depth test on, lighting off, light 0 on",
         "messages",
     };

@@ -178,8 +178,17 @@ void glutSwapBuffers() {
 void glutPostRedisplay() {
     record("glutPostRedisplay");
 }
-void glutIdleFunc(void (*callback)()) {
+void glutTimerFunc(unsigned int milliseconds, void (*callback)(int), int value) {
     // User-space addresses fit a double's 53 bits, so the callback is recorded exactly.
-    record("glutIdleFunc", {double(reinterpret_cast<std::uintptr_t>(callback))});
+    record("glutTimerFunc", {double(milliseconds),
+                             double(reinterpret_cast<std::uintptr_t>(callback)), double(value)});
+}
+// The one window, never recorded: the callbacks only ask whether it is still there.
+int glutGetWindow() {
+    return 1;
+}
+int glutGet(GLenum what) {
+    record("glutGet", {double(what)});
+    return 0;
 }
 }

@@ -111,10 +111,16 @@ std::vector<CapturedFrame> FrameCaptureTest::waitForCaptures(
         }
         return found.size() == count;
     };
-    if (!viewer().waitForOutput(enough, Clock::now() + kTimeout)) {
-        ADD_FAILURE() << "only " << found.size() << " of " << count
-                      << " wanted frames captured; the viewer wrote:\n"
-                      << viewer().output() << viewer().errors();
+    // Frames brought by keys that only redraw, since by themselves they come about 60 a second.
+    constexpr int kFramesBroughtAtOnce = 5;
+    const auto deadline = Clock::now() + kTimeout;
+    while (!viewer().waitForOutput(enough, Clock::now() + 1ms)) {
+        if (Clock::now() >= deadline || !running().bringFrames(kFramesBroughtAtOnce)) {
+            ADD_FAILURE() << "only " << found.size() << " of " << count
+                          << " wanted frames captured; the viewer wrote:\n"
+                          << viewer().output() << viewer().errors();
+            break;
+        }
     }
     return found;
 }

@@ -58,6 +58,17 @@ RunningViewer::RunningViewer(ViewerLaunch launch) : launch_(std::move(launch)) {
     return ::testing::AssertionFailure() << "no new frames; " << state();
 }
 
+::testing::AssertionResult RunningViewer::bringFrames(int count) {
+    constexpr std::string_view kRedrawOnly = "b";
+    for (int frame = 0; frame < count; ++frame) {
+        const ::testing::AssertionResult typed = type(kRedrawOnly);
+        if (!typed) return typed;
+        const ::testing::AssertionResult drawn = waitForFrames(1);
+        if (!drawn) return drawn;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult RunningViewer::type(std::string_view keys) {
     for (unsigned char key : keys) {
         if (!window_->pressKey(keysymOf(key))) {

@@ -55,6 +55,9 @@ class RunningViewer {
 
     // Waits until the viewer has drawn `count` more frames.
     ::testing::AssertionResult waitForFrames(int count);
+    // The same, sooner: frames come about 60 a second by themselves, and a key that only redraws
+    // brings one at once, so each is asked for with one.
+    ::testing::AssertionResult bringFrames(int count);
     // Presses the keys in turn, each a character the viewer reads, Esc among them.
     ::testing::AssertionResult type(std::string_view keys);
     // Waits for the viewer's end, which must be normal (see testing::endsNormally).

@@ -242,4 +242,9 @@ void ViewerWindow::closeLikeWindowManager() const {
     XSync(display_, False);
 }
 
+void ViewerWindow::destroyLikeAnotherClient() const {
+    XDestroyWindow(display_, window_);
+    XSync(display_, False);
+}
+
 }  // namespace velmora::e2e

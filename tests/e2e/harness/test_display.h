@@ -73,6 +73,9 @@ class ViewerWindow {
     // What a window manager does when the user closes the window: a WM_PROTOCOLS client
     // message carrying WM_DELETE_WINDOW.
     void closeLikeWindowManager() const;
+    // Destroys the window, as another client may (xdotool windowclose, say); the viewer gets no
+    // message, only errors for the window from then on.
+    void destroyLikeAnotherClient() const;
 
   private:
     Display* display_;

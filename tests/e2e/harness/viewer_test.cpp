@@ -26,7 +26,7 @@ void ViewerTest::SetUp() {
 void ViewerTest::pressAndWaitForFrames(KeySym key) {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(window().pressKey(key)) << "no key for keysym " << key;
-    ASSERT_TRUE(running_->waitForFrames(3));
+    ASSERT_TRUE(running_->bringFrames(3));
 }
 
 std::string ViewerTest::pressAndWaitForOutput(KeySym key, const std::string& text) {
@@ -61,7 +61,7 @@ std::vector<Image> ViewerTest::takePictures(int count, int framesApart) {
     std::vector<Image> pictures;
     for (int i = 0; i < count && !HasFatalFailure(); ++i) {
         if (i > 0) {
-            const ::testing::AssertionResult drawn = running_->waitForFrames(framesApart);
+            const ::testing::AssertionResult drawn = running_->bringFrames(framesApart);
             if (!drawn) {
                 [&] { FAIL() << drawn.message(); }();
                 break;

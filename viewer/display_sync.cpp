@@ -1,0 +1,74 @@
+#include "viewer/display_sync.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <GL/glx.h>
+
+#include <cstring>
+#endif
+
+namespace velmora {
+
+namespace {
+
+constexpr int kOneRefreshPerSwap = 1;
+
+#ifndef _WIN32
+bool offers(const char* extensions, const char* name) {
+    const std::size_t length = std::strlen(name);
+    for (const char* at = extensions; (at = std::strstr(at, name)) != nullptr; at += length) {
+        const bool whole =
+            (at == extensions || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0');
+        if (whole) return true;
+    }
+    return false;
+}
+
+template <typename Function>
+Function lookUp(const char* name) {
+    return reinterpret_cast<Function>(glXGetProcAddress(reinterpret_cast<const GLubyte*>(name)));
+}
+#endif
+
+}  // namespace
+
+#ifdef _WIN32
+void askForSwapsPacedByTheDisplay() {
+    using SwapInterval = BOOL(WINAPI*)(int);
+    const auto swapInterval =
+        reinterpret_cast<SwapInterval>(wglGetProcAddress("wglSwapIntervalEXT"));
+    if (swapInterval != nullptr) swapInterval(kOneRefreshPerSwap);
+}
+#else
+void askForSwapsPacedByTheDisplay() {
+    Display* display = glXGetCurrentDisplay();
+    const GLXDrawable drawable = glXGetCurrentDrawable();
+    if (display == nullptr || drawable == 0) return;
+    const char* extensions = glXQueryExtensionsString(display, DefaultScreen(display));
+    if (extensions == nullptr) return;
+    // In this order: the SGI one sends its request to the server even for a context the server
+    // does not know (a direct software one), which the server answers with an error that ends
+    // the program.
+    if (offers(extensions, "GLX_EXT_swap_control")) {
+        using SwapInterval = void (*)(Display*, GLXDrawable, int);
+        if (const auto swapInterval = lookUp<SwapInterval>("glXSwapIntervalEXT")) {
+            swapInterval(display, drawable, kOneRefreshPerSwap);
+            return;
+        }
+    }
+    if (offers(extensions, "GLX_MESA_swap_control")) {
+        using SwapInterval = int (*)(unsigned);
+        const auto swapInterval = lookUp<SwapInterval>("glXSwapIntervalMESA");
+        if (swapInterval != nullptr && swapInterval(kOneRefreshPerSwap) == 0) return;
+    }
+    if (offers(extensions, "GLX_SGI_swap_control")) {
+        using SwapInterval = int (*)(int);
+        if (const auto swapInterval = lookUp<SwapInterval>("glXSwapIntervalSGI")) {
+            swapInterval(kOneRefreshPerSwap);
+        }
+    }
+}
+#endif
+
+}  // namespace velmora
