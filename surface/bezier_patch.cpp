@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "surface/console.h"
+#include "surface/driver_memory.h"
 #include "surface/tessellation.h"
 
 namespace velmora {
@@ -34,15 +36,39 @@ SampleCounts smallerCounts(SampleCounts failed, SampleCounts built) {
             std::max(failed.evaluations / 2, BezierPatch::kMinSamples)};
 }
 
+// The mesh for `counts` if its arrays fit and the driver still has room to draw it, else
+// nothing. At the floor only the arrays must fit: there is nothing smaller to show, and two
+// triangles ask next to nothing of a driver that has drawn the frames before.
+std::optional<Tessellation> tessellateIfItFits(const BezierCurve (&columnCurves)[4],
+                                               SampleCounts counts, bool withNormals) {
+    try {
+        Tessellation mesh =
+            tessellate(columnCurves, counts.curves, counts.evaluations, withNormals);
+        if (counts.atFloor() ||
+            addressSpaceAvailable(drawingHeadroomBytes(counts.triangles(), withNormals))) {
+            return mesh;
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    return std::nullopt;
+}
+
 // The mesh for `counts`, or for the first smaller counts that fit in memory, to which `counts`
-// is then set. Throws std::bad_alloc when not even the floor fits.
+// is then set. `unusedNormals`, those kept from an earlier mesh while normals are off, are given
+// up first, before the counts come down. Throws std::bad_alloc when not even the floor fits.
 Tessellation tessellateLargestThatFits(const BezierCurve (&columnCurves)[4], SampleCounts& counts,
-                                       SampleCounts built, bool withNormals) {
+                                       SampleCounts built, bool withNormals,
+                                       std::unique_ptr<float[]>& unusedNormals) {
     for (;;) {
-        try {
-            return tessellate(columnCurves, counts.curves, counts.evaluations, withNormals);
-        } catch (const std::bad_alloc&) {
-            if (counts.atFloor()) throw;
+        if (std::optional<Tessellation> mesh =
+                tessellateIfItFits(columnCurves, counts, withNormals)) {
+            return std::move(*mesh);
+        }
+        if (unusedNormals) {
+            unusedNormals.reset();
+        } else if (counts.atFloor()) {
+            throw std::bad_alloc();
+        } else {
             counts = smallerCounts(counts, built);
         }
     }
@@ -117,13 +143,16 @@ void BezierPatch::draw() {
 
 void BezierPatch::rebuild() {
     report(ConsoleStream::Output, "\nComputes/Recomputes patch triangles");
-    // The old arrays go first, so that a rebuild never holds two meshes at once.
+    // The old triangles go first, and so do the old normals when new ones are to replace them.
+    // With normals off those stay, unused, for a later rebuild with normals on, unless the new
+    // mesh does not fit beside them.
     triangles_.reset();
     if (normalsEnabled_) normals_.reset();
     const SampleCounts asked{curveCount_, evaluationsPerCurve_};
     SampleCounts shown = asked;
-    Tessellation result = tessellateLargestThatFits(
-        columnCurves_, shown, {builtCurveCount_, builtEvaluationsPerCurve_}, normalsEnabled_);
+    Tessellation result = tessellateLargestThatFits(columnCurves_, shown,
+                                                    {builtCurveCount_, builtEvaluationsPerCurve_},
+                                                    normalsEnabled_, normals_);
     if (shown != asked) {
         report(ConsoleStream::Errors,
                "\nNot enough memory for %u x %u samples%s (about %.1f MB);"
@@ -135,7 +164,6 @@ void BezierPatch::rebuild() {
     curveCount_ = builtCurveCount_ = shown.curves;
     evaluationsPerCurve_ = builtEvaluationsPerCurve_ = shown.evaluations;
     triangles_ = std::move(result.triangles);
-    // With normals off the old normals stay, unused, until a rebuild with normals on.
     if (normalsEnabled_) normals_ = std::move(result.normals);
     report(ConsoleStream::Output, "\nNumber of triangles: %d", static_cast<int>(triangleCount()));
     needsRebuild_ = false;

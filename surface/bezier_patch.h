@@ -42,10 +42,11 @@ class BezierPatch {
     // Any other axis changes nothing.
     void changeResolution(int axis, int delta);
     void toggleNormals();
-    // Rebuilds if stale, then sends the triangles in one glDrawArrays. When the arrays for
-    // the counts asked for do not fit in memory, it builds a smaller mesh that does, takes on its
-    // counts and says so on stderr; the normals stay as set. Only when not even the smallest
-    // mesh fits does it throw std::bad_alloc, leaving the patch stale.
+    // Rebuilds if stale, then sends the triangles in one glDrawArrays. When the arrays for the
+    // counts asked for do not fit in memory, or leave the GL driver too little to draw them
+    // (drawingHeadroomBytes), it builds a smaller mesh that does, takes on its counts and says so
+    // on stderr; the normals stay as set. Only when not even the smallest mesh fits does it throw
+    // std::bad_alloc, leaving the patch stale.
     void draw();
 
     std::uint32_t curveCount() const { return curveCount_; }
@@ -57,8 +58,10 @@ class BezierPatch {
     // Nine floats a triangle, or null before the first rebuild.
     const float* triangles() const { return triangles_.get(); }
     // Three floats a vertex, each triangle's normal once for each of its vertices, so
-    // index-aligned with triangles() as it was at the last rebuild with normals on; kept, unused,
-    // through rebuilds with normals off.
+    // index-aligned with triangles() while normals are on. A rebuild with normals off keeps those
+    // of the last rebuild with normals on, which then belong to other counts, unless the new mesh
+    // needs their memory; null before the first rebuild with normals on and after they were
+    // given up.
     const float* normals() const { return normals_.get(); }
 
   private:

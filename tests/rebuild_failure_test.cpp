@@ -1,9 +1,15 @@
 // A rebuild whose arrays do not fit in memory, or whose second thread the system refuses: the
 // patch must still draw a whole mesh that fits, say so, and keep every figure it reports true.
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -11,6 +17,7 @@
 #include <vector>
 
 #include "surface/bezier_patch.h"
+#include "surface/driver_memory.h"
 #include "surface/tessellation.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/column_curves.h"
@@ -58,6 +65,29 @@ Console consoleOf(Action&& action) {
     console.err = ::testing::internal::GetCapturedStderr();
     console.out = ::testing::internal::GetCapturedStdout();
     return console;
+}
+
+// The same read from the descriptors themselves, for a death test's child, whose standard error
+// the test already captures.
+template <typename Action>
+Console consoleOfDescriptors(Action&& action) {
+    std::fflush(nullptr);
+    std::FILE* files[2] = {std::tmpfile(), std::tmpfile()};
+    const int saved[2] = {dup(STDOUT_FILENO), dup(STDERR_FILENO)};
+    dup2(fileno(files[0]), STDOUT_FILENO);
+    dup2(fileno(files[1]), STDERR_FILENO);
+    action();
+    std::fflush(nullptr);
+    std::string text[2];
+    for (int k = 0; k < 2; ++k) {
+        dup2(saved[k], k == 0 ? STDOUT_FILENO : STDERR_FILENO);
+        close(saved[k]);
+        std::rewind(files[k]);
+        for (int c; (c = std::fgetc(files[k])) != EOF;)
+            text[k] += static_cast<char>(c);
+        std::fclose(files[k]);
+    }
+    return {text[0], text[1]};
 }
 
 void setCounts(BezierPatch& patch, Counts counts) {
@@ -272,6 +302,170 @@ TEST(RebuildOutOfMemoryEverywhere, ThrowsAndLeavesThePatchStaleUntilMemoryIsBack
     recordedGlCalls().clear();
     EXPECT_TRUE(holdsAndSendsWholeMesh(patch));
 }
+
+// A rebuild under a real limit on the address space, set so many bytes above or below what the
+// asked mesh needs once the rebuild has released the old triangles (and the old normals when it
+// computes new ones): its arrays and the GL driver's room to draw them. Only a limit sees the
+// memory the unused normals of an earlier mesh hold, and the driver's room, which is not
+// allocated but merely reserved for a moment.
+struct LimitedRebuild {
+    const char* name;
+    Counts built;  // with normals, then switched off unless asked with normals
+    Counts asked;
+    bool askedWithNormals;
+    long long roomBeyondNeeds;
+    Counts shown;
+    const char* message;  // on stderr
+    bool keepsOldNormals;
+};
+
+void PrintTo(const LimitedRebuild& rebuild, std::ostream* out) {
+    *out << rebuild.name;
+}
+
+long long addressSpaceInUse() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmSize:", 0) == 0) return std::stoll(line.substr(7)) * 1024;
+    }
+    return -1;
+}
+
+// The arrays of a mesh and the driver's room to draw it.
+constexpr long long needsOf(Counts counts, bool withNormals) {
+    const auto triangles = static_cast<std::size_t>(trianglesOf(counts));
+    return static_cast<long long>((withNormals ? 72 : 36) * triangles +
+                                  drawingHeadroomBytes(triangles, withNormals));
+}
+
+constexpr long long kMB = 1000 * 1000;
+constexpr Counts kLitMesh{600, 600};
+constexpr long long kLitMeshNormalBytes = 36 * trianglesOf(kLitMesh);
+
+class RebuildUnderAddressSpaceLimit : public ::testing::TestWithParam<LimitedRebuild> {
+  protected:
+    void SetUp() override {
+        if (VELMORA_ADDRESS_SPACE_SHARED) {
+            GTEST_SKIP() << "the sanitizers' shadow memory or an emulator's own reservations "
+                            "leave no limit on the address space that measures the program alone";
+        }
+    }
+};
+
+// Builds, sets the limit and rebuilds; returns what the rebuild did that the case does not say,
+// so nothing when all is well.
+std::string rebuildUnderLimit(const LimitedRebuild& rebuild) {
+    // Every array mapped on its own, so that releasing one gives back its address space at once,
+    // whatever the tests before left glibc's moving threshold at.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    BezierPatch patch;
+    consoleOf([&] {
+        patch.setControlGrid(defaultGrid);
+        setCounts(patch, rebuild.built);
+        patch.toggleNormals();
+        patch.draw();
+    });
+    setCounts(patch, rebuild.asked);
+    if (!rebuild.askedWithNormals) patch.toggleNormals();
+    reserveGlCallsFor(rebuild.asked);
+
+    const long long released = 36 * trianglesOf(rebuild.built) +
+                               (rebuild.askedWithNormals ? 36 * trianglesOf(rebuild.built) : 0);
+    const long long needs = needsOf(rebuild.asked, rebuild.askedWithNormals);
+    rlimit unlimited{};
+    getrlimit(RLIMIT_AS, &unlimited);
+    const rlimit limit{rlim_t(addressSpaceInUse() - released + needs + rebuild.roomBeyondNeeds),
+                       unlimited.rlim_max};
+    const Console console = consoleOfDescriptors([&] {
+        if (setrlimit(RLIMIT_AS, &limit) == 0) patch.draw();
+        setrlimit(RLIMIT_AS, &unlimited);
+    });
+
+    std::string wrong;
+    if (console.out != rebuildMessages(rebuild.shown)) wrong += "printed: " + console.out + "\n";
+    if (console.err != rebuild.message) wrong += "complained: " + console.err + "\n";
+    if ((patch.normals() != nullptr) != (rebuild.askedWithNormals || rebuild.keepsOldNormals)) {
+        wrong += patch.normals() ? "kept the old normals\n" : "gave up the normals\n";
+    }
+    const ::testing::AssertionResult whole = holdsAndSendsWholeMesh(patch);
+    if (!whole) wrong += std::string(whole.message()) + "\n";
+    return wrong;
+}
+
+// In a child process that runs this test alone from the start, so that its heap holds nothing
+// of the tests before and the limit, and whatever it breaks, end with it.
+[[noreturn]] void rebuildUnderLimitAndExit(const LimitedRebuild& rebuild) {
+    const std::string wrong = rebuildUnderLimit(rebuild);
+    std::fputs(wrong.c_str(), stderr);
+    std::fflush(stderr);
+    std::_Exit(wrong.empty() ? 0 : 1);
+}
+
+TEST_P(RebuildUnderAddressSpaceLimit, KeepsOnlyAMeshWithRoomLeftToDrawIt) {
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(rebuildUnderLimitAndExit(GetParam()), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RebuildUnderAddressSpaceLimit,
+    ::testing::Values(
+        LimitedRebuild{"RoomToSpareKeepsTheMeshAskedFor",
+                       kLitMesh,
+                       {200, 200},
+                       false,
+                       8 * kMB,
+                       {200, 200},
+                       "",
+                       true},
+        // Room for the arrays, not for the driver to draw them: the last mesh is smaller.
+        LimitedRebuild{"NoRoomForTheDriverFallsBack",
+                       {10, 10},
+                       {250, 250},
+                       false,
+                       -30 * kMB,
+                       {10, 10},
+                       "\nNot enough memory for 250 x 250 samples (about 4.5 MB); "
+                       "showing 10 x 10 instead",
+                       false},
+        LimitedRebuild{"NoRoomForTheDriverWithNormalsFallsBack",
+                       {10, 10},
+                       {250, 250},
+                       true,
+                       -30 * kMB,
+                       {10, 10},
+                       "\nNot enough memory for 250 x 250 samples with normals (about 8.9 MB); "
+                       "showing 10 x 10 instead",
+                       true},
+        // Not even the driver's room for the last mesh is left, but the floor's arrays fit.
+        LimitedRebuild{"AtTheFloorOnlyTheArraysMustFit",
+                       {10, 10},
+                       {250, 250},
+                       false,
+                       (512 << 10) - needsOf({250, 250}, false),
+                       {2, 2},
+                       "\nNot enough memory for 250 x 250 samples (about 4.5 MB); "
+                       "showing 2 x 2 instead",
+                       false},
+        // The normals of the lit mesh, unused with normals off, hold the room that is missing.
+        LimitedRebuild{"UnusedNormalsGiveWayToTheMeshAskedFor",
+                       kLitMesh,
+                       {200, 200},
+                       false,
+                       -kLitMeshNormalBytes / 2,
+                       {200, 200},
+                       "",
+                       false},
+        // Even without them the mesh does not fit; the last one was larger, so the counts halve.
+        LimitedRebuild{"UnusedNormalsGoBeforeTheCountsHalve",
+                       kLitMesh,
+                       {200, 200},
+                       false,
+                       -kLitMeshNormalBytes - 8 * kMB,
+                       {100, 100},
+                       "\nNot enough memory for 200 x 200 samples (about 2.9 MB); "
+                       "showing 100 x 100 instead",
+                       false}),
+    [](const ::testing::TestParamInfo<LimitedRebuild>& info) { return info.param.name; });
 
 // Large enough for the rebuild to use a second thread.
 constexpr Counts kTwoThreadCounts{300, 300};

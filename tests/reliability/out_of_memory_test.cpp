@@ -1,6 +1,8 @@
-// The real viewer under a limit on its address space, set after its first frame, driven to ever
-// denser patches with normals until a rebuild does not fit: it must go on with a smaller mesh,
-// say why on stderr, and behave as before once the counts come down.
+// The real viewer under a limit on its address space, set after its first frame or before it
+// starts, driven to ever denser patches with normals until a rebuild does not fit: it must go on
+// with a smaller mesh, say why on stderr, and behave as before once the counts come down. The
+// driver must never be the one to run short while drawing, and normals kept unused must give way
+// before the counts come down.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -84,6 +86,23 @@ ErrorLines readErrors(const std::string& errors) {
     return read;
 }
 
+// Every line on stderr is a complaint whose mesh shown instead is smaller and is the one the next
+// count printed names; returns the complaints.
+std::vector<Complaint> expectEveryFailureTold(ChildProcess& viewer) {
+    const ErrorLines errors = readErrors(viewer.errors());
+    EXPECT_TRUE(errors.others.empty()) << "other messages on stderr:\n" << viewer.errors();
+    const std::vector<long> printed = printedTriangleCounts(viewer.output());
+    for (const Complaint& c : errors.complaints) {
+        EXPECT_LT(c.shownCurves * c.shownEvaluations, c.askedCurves * c.askedEvaluations);
+        const long shown = 2 * (c.shownCurves - 1) * (c.shownEvaluations - 1);
+        EXPECT_NE(std::find(printed.begin(), printed.end(), shown), printed.end()) << shown;
+        // 36 bytes a triangle for its vertices, as many for a normal with each vertex.
+        const double needed = 2.0 * (c.askedCurves - 1) * (c.askedEvaluations - 1) * 72 / 1e6;
+        EXPECT_NEAR(c.megabytes, needed, 0.051);
+    }
+    return errors.complaints;
+}
+
 class OutOfMemory : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -92,9 +111,11 @@ class OutOfMemory : public ::testing::Test {
                 << "AddressSanitizer reserves terabytes of address space for its shadow "
                    "memory, so no limit on the address space leaves the viewer room to run";
         }
-        running_ = std::make_unique<e2e::RunningViewer>(withFrameProbe(kTimeout));
+        running_ = std::make_unique<e2e::RunningViewer>(launch());
         ASSERT_TRUE(running_->start());
     }
+
+    virtual e2e::ViewerLaunch launch() const { return withFrameProbe(kTimeout); }
 
     // Types the keys and waits until the viewer has drawn a few frames after reading them all.
     void typeAndSettle(const std::string& keys) {
@@ -152,25 +173,89 @@ TEST_F(OutOfMemory, ARebuildThatDoesNotFitShowsASmallerMeshAndTheViewerGoesOn) {
     EXPECT_TRUE(frameReports(viewer.output()).back().lighting);
 
     // Memory may run short again on the way down, as others take it; every failure is told.
-    const ErrorLines errors = readErrors(viewer.errors());
-    EXPECT_TRUE(errors.others.empty()) << "other messages on stderr:\n" << viewer.errors();
-    const std::vector<Complaint>& failed = errors.complaints;
-    const std::vector<long> printed = printedTriangleCounts(viewer.output());
-    for (const Complaint& c : failed) {
-        // The mesh shown instead is smaller, and is the one the next count printed names.
-        EXPECT_LT(c.shownCurves * c.shownEvaluations, c.askedCurves * c.askedEvaluations);
-        const long shown = 2 * (c.shownCurves - 1) * (c.shownEvaluations - 1);
-        EXPECT_NE(std::find(printed.begin(), printed.end(), shown), printed.end()) << shown;
-        // 36 bytes a triangle for its vertices, as many for a normal with each vertex.
-        const double needed = 2.0 * (c.askedCurves - 1) * (c.askedEvaluations - 1) * 72 / 1e6;
-        EXPECT_NEAR(c.megabytes, needed, 0.051);
-    }
+    const std::vector<Complaint> failed = expectEveryFailureTold(viewer);
     RecordProperty("first_failure", std::to_string(failed.front().askedCurves) + " x " +
                                         std::to_string(failed.front().askedEvaluations));
 
     ASSERT_TRUE(running_->type(std::string(1, kEscape)));
     EXPECT_TRUE(endsNormally(viewer, deadline_));
 }
+
+// Lit at these counts, then unlit: the lit mesh's normals (141 MB) stay, unused.
+constexpr int kHeldNormalsSamples = 1400;
+// Beyond the address space held then: with the old triangles released, a mesh of about the same
+// counts and the driver's room for it (84 MiB) fit only if the unused normals go too.
+constexpr rlim_t kRoomWithoutTheNormals = rlim_t{60} << 20;
+
+TEST_F(OutOfMemory, UnusedNormalsGiveWayBeforeTheCountsComeDown) {
+    ChildProcess& viewer = running_->process();
+    const int steps = kHeldNormalsSamples - 10;
+    ASSERT_NO_FATAL_FAILURE(typeAndSettle("p" + repeated("mj", steps)));
+    ASSERT_NO_FATAL_FAILURE(typeAndSettle("p"));
+    const std::optional<long> held = addressSpaceKilobytes(viewer.pid());
+    ASSERT_TRUE(held);
+    const rlim_t limitBytes = rlim_t(*held) * 1024 + kRoomWithoutTheNormals;
+    const rlimit limit{limitBytes, limitBytes};
+    ASSERT_EQ(prlimit(viewer.pid(), RLIMIT_AS, &limit, nullptr), 0);
+
+    const std::size_t upTo = viewer.output().size();
+    ASSERT_NO_FATAL_FAILURE(typeAndSettle("n"));
+    EXPECT_EQ(viewer.errors(), "") << "the counts came down while unused normals held memory";
+    const long expected = 2L * (kHeldNormalsSamples - 2) * (kHeldNormalsSamples - 1);
+    EXPECT_EQ(printedTriangleCounts(viewer.output().substr(upTo)), std::vector<long>{expected});
+    EXPECT_TRUE(framesMatchMessages(viewer.output()));
+    EXPECT_FALSE(frameReports(viewer.output()).back().lighting);
+
+    ASSERT_TRUE(running_->type(std::string(1, kEscape)));
+    EXPECT_TRUE(endsNormally(viewer, deadline_));
+}
+
+// With the limit set before the viewer starts, start-up itself takes what it can of it: llvmpipe
+// sizes some of its buffers to the room there is, so from about 260 MiB, which start-up needs
+// with one renderer thread, to 700 MiB little or much may be left for the patch. With the
+// patch in view and lit, the counts are raised in large steps, so that one rebuild asks for much
+// more than the last: its arrays may well fit where the driver's memory to draw them does not.
+class OutOfMemoryFromTheStart : public OutOfMemory, public ::testing::WithParamInterface<rlim_t> {
+  protected:
+    e2e::ViewerLaunch launch() const override {
+        e2e::ViewerLaunch launch = withFrameProbe(kTimeout);
+        launch.runner = {"prlimit", "--as=" + std::to_string(GetParam() << 20)};
+        return launch;
+    }
+};
+
+// Each batch raises both counts by this many, so that a rebuild's arrays grow by up to a hundred
+// megabytes at once.
+constexpr int kLargeStepsPerBatch = 250;
+
+TEST_P(OutOfMemoryFromTheStart, NeitherTheArraysNorTheDriverRunShortUnseen) {
+    ChildProcess& viewer = running_->process();
+    ASSERT_NO_FATAL_FAILURE(typeAndSettle("p"));
+    int reached = 10;
+    while (readErrors(viewer.errors()).complaints.empty() && reached < ExpectedViewer::kCap) {
+        ASSERT_NO_FATAL_FAILURE(typeAndSettle(repeated("mj", kLargeStepsPerBatch)));
+        reached += kLargeStepsPerBatch;
+    }
+    EXPECT_FALSE(readErrors(viewer.errors()).complaints.empty())
+        << "the whole mesh at the cap fitted under " << GetParam() << " MiB";
+    // A few more frames at the counts shown, and some with the polygons as lines, which the
+    // driver draws without a rebuild.
+    ASSERT_NO_FATAL_FAILURE(typeAndSettle("l"));
+    EXPECT_TRUE(framesMatchMessages(viewer.output()));
+    EXPECT_TRUE(frameReports(viewer.output()).back().lighting);
+    expectEveryFailureTold(viewer);
+
+    ASSERT_TRUE(running_->type(std::string(1, kEscape)));
+    EXPECT_TRUE(endsNormally(viewer, deadline_));
+}
+
+// Limits in MiB.
+INSTANTIATE_TEST_SUITE_P(Limits, OutOfMemoryFromTheStart,
+                         ::testing::Values(rlim_t{270}, rlim_t{350}, rlim_t{400}, rlim_t{550},
+                                           rlim_t{700}),
+                         [](const ::testing::TestParamInfo<rlim_t>& info) {
+                             return std::to_string(info.param) + "MiB";
+                         });
 
 }  // namespace
 }  // namespace velmora::testing
