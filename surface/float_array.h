@@ -1,6 +1,11 @@
 #pragma once
 
+// Huge pages on request are Linux's (MADV_HUGEPAGE below); elsewhere arrays take the allocator's
+// pages as they come. Windows' large pages are no equivalent: they need a privilege that users
+// do not hold, and memory of their own rather than the heap's.
+#if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <system_error>
@@ -55,6 +56,40 @@ TEST(ChildProcess, AProgramNotOnPathEndsWithTheShellsStatus) {
     EXPECT_TRUE(status->exited && status->code == 127) << describe(*status);
     EXPECT_EQ(child.errors(), "cannot execute the program\n");
 }
+
+struct LineEndCase {
+    const char* name;
+    LineEnds lineEnds;
+    const char* script;  // for sh -c; its printf makes \r and \n of the escapes
+    const char* collected;
+};
+
+void PrintTo(const LineEndCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LineEndsOfAChild : public ::testing::TestWithParam<LineEndCase> {};
+
+TEST_P(LineEndsOfAChild, AreCollectedAsAsked) {
+    const LineEndCase& c = GetParam();
+    ChildProcess child({"sh", "-c", c.script}, {}, c.lineEnds);
+    ASSERT_TRUE(child.waitForExit(Clock::now() + kTimeout));
+    EXPECT_EQ(child.output(), c.collected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineEndsOfAChild,
+    ::testing::Values(LineEndCase{"LineFeedKeepsEveryByte", LineEnds::LineFeed,
+                                  "printf 'a\\r\\nb\\n'", "a\r\nb\n"},
+                      LineEndCase{"WindowsConsoleMakesEachCrlfALineFeed", LineEnds::WindowsConsole,
+                                  "printf 'a\\r\\nb\\r\\n'", "a\nb\n"},
+                      // The pause ends one read after the CR, so that the LF comes in the next.
+                      LineEndCase{"WindowsConsoleJoinsACrlfSplitBetweenReads",
+                                  LineEnds::WindowsConsole,
+                                  "printf 'a\\r'; sleep 0.2; printf '\\nb'", "a\nb"},
+                      LineEndCase{"WindowsConsoleKeepsALoneCrAndALoneLf", LineEnds::WindowsConsole,
+                                  "printf 'a\\rb\\nc\\r'", "a\rb\nc\r"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // With room for one pipe but not two, the second pipe cannot be made; the first must not stay
 // open.

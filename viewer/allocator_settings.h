@@ -1,6 +1,9 @@
 #pragma once
 
+// The allocator's settings are glibc's; elsewhere the allocator keeps its own.
+#ifdef __GLIBC__
 #include <malloc.h>
+#endif
 
 namespace velmora {
 
@@ -13,8 +16,10 @@ inline constexpr int kHeapBlockBytes = 32 << 20;
 inline constexpr int kHeapKeptBytes = 128 << 20;
 
 inline void applyAllocatorSettings() {
+#ifdef __GLIBC__
     mallopt(M_MMAP_THRESHOLD, kHeapBlockBytes);
     mallopt(M_TRIM_THRESHOLD, kHeapKeptBytes);
+#endif
 }
 
 }  // namespace velmora

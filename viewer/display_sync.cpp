@@ -36,8 +36,9 @@ Function lookUp(const char* name) {
 #ifdef _WIN32
 void askForSwapsPacedByTheDisplay() {
     using SwapInterval = BOOL(WINAPI*)(int);
-    const auto swapInterval =
-        reinterpret_cast<SwapInterval>(wglGetProcAddress("wglSwapIntervalEXT"));
+    // Through void (*)(), the type GCC lets any function pointer become without a warning.
+    const auto swapInterval = reinterpret_cast<SwapInterval>(
+        reinterpret_cast<void (*)()>(wglGetProcAddress("wglSwapIntervalEXT")));
     if (swapInterval != nullptr) swapInterval(kOneRefreshPerSwap);
 }
 #else

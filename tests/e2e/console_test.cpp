@@ -26,7 +26,7 @@ using ConsoleTest = ViewerTest;
 TEST_F(ConsoleTest, PrintsTheBannerAndTheFirstBuildExactly) {
     // SetUp has waited for the first frame's triangle count.
     EXPECT_EQ(viewer().output(), kStartUpOutput);
-    EXPECT_EQ(viewer().errors(), "");
+    EXPECT_EQ(testing::viewersOwnErrors(viewer().errors()), "");
 }
 
 TEST_F(ConsoleTest, FramesWithNoChangePrintNothingMore) {

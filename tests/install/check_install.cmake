@@ -3,6 +3,8 @@
 # resolving inside the tree, the manual page of this version, and a program that runs.
 # Takes BUILD_DIR, WORK_DIR, BINDIR, MANDIR, DOCDIR and VERSION.
 
+include(${CMAKE_CURRENT_LIST_DIR}/notes.cmake)
+
 function(install_tree destdir prefix)
   if(destdir)
     set(environment DESTDIR=${destdir})
@@ -17,21 +19,6 @@ function(install_tree destdir prefix)
     message(FATAL_ERROR
       "cmake --install --prefix ${prefix} (DESTDIR '${destdir}') failed:\n${output}")
   endif()
-endfunction()
-
-function(check_links_resolve note)
-  file(READ ${note} text)
-  string(REGEX MATCHALL "\\]\\([^)]+\\)" links "${text}")
-  get_filename_component(folder ${note} DIRECTORY)
-  foreach(link IN LISTS links)
-    string(REGEX REPLACE "^\\]\\(([^ #)]*).*$" "\\1" target "${link}")
-    if(target STREQUAL "" OR target MATCHES "^[a-z]+:")
-      continue()
-    endif()
-    if(NOT EXISTS ${folder}/${target})
-      message(FATAL_ERROR "${note} links to ${target}, which is not installed")
-    endif()
-  endforeach()
 endfunction()
 
 function(check_tree root)

@@ -61,6 +61,20 @@ int millisecondsUntil(Clock::time_point deadline) {
     throw std::system_error(errno, std::generic_category(), call);
 }
 
+// Appends what was read to the text collected, with each CRLF made a line feed if asked. A CR
+// that ends one read is matched with the LF that begins the next.
+void appendRead(std::string& text, const char* bytes, std::size_t count, LineEnds lineEnds) {
+    const std::size_t from = text.empty() ? 0 : text.size() - 1;
+    text.append(bytes, count);
+    if (lineEnds == LineEnds::LineFeed) return;
+    std::size_t kept = from;
+    for (std::size_t i = from; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        text[kept++] = text[i];
+    }
+    text.resize(kept);
+}
+
 // The program's file, looked for on PATH as a shell would unless the name holds a slash. Found
 // before the fork, since the search allocates, which the child may not do; a name that is not
 // found is returned as it is, for execve to fail on.
@@ -103,8 +117,9 @@ std::string describe(const ExitStatus& status) {
     return "signal " + std::to_string(status.signal) + " (" + strsignal(status.signal) + ")";
 }
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv,
-                           const EnvironmentChanges& changes) {
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const EnvironmentChanges& changes,
+                           LineEnds lineEnds)
+    : lineEnds_(lineEnds) {
     std::vector<std::string> arguments = argv;
     std::vector<std::string> environment = changedEnvironment(changes);
     // Prepared before the fork: the child may only make async-signal-safe calls until exec.
@@ -179,7 +194,7 @@ std::size_t ChildProcess::collect(Clock::time_point deadline) {
         } while (count < 0 && errno == EINTR);
         if (count < 0) throwSystemError("read");
         if (count > 0) {
-            streams[i].second->append(buffer, static_cast<std::size_t>(count));
+            appendRead(*streams[i].second, buffer, static_cast<std::size_t>(count), lineEnds_);
             total += static_cast<std::size_t>(count);
         } else {
             // End of file: the child has closed its end, normally by exiting.

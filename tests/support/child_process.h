@@ -25,12 +25,17 @@ struct ExitStatus {
 };
 std::string describe(const ExitStatus& status);
 
+// How a child ends its lines. A Windows program's console writes CRLF; collected as
+// WindowsConsole, each CRLF becomes a line feed, so that its text compares with a Linux one.
+enum class LineEnds { LineFeed, WindowsConsole };
+
 // A started program, found on PATH, whose standard output and error are collected as they come.
 // The destructor kills and reaps it if it is still running, so that no test leaves a process
 // behind; it is also killed if the test process dies.
 class ChildProcess {
   public:
-    ChildProcess(const std::vector<std::string>& argv, const EnvironmentChanges& changes);
+    ChildProcess(const std::vector<std::string>& argv, const EnvironmentChanges& changes,
+                 LineEnds lineEnds = LineEnds::LineFeed);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -61,6 +66,7 @@ class ChildProcess {
     int errorPipe_ = -1;
     std::string output_;
     std::string errors_;
+    LineEnds lineEnds_;
     std::optional<ExitStatus> exitStatus_;
 };
 

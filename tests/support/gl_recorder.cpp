@@ -128,4 +128,17 @@ void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
     }
     glEnd();
 }
+
+VELMORA_RECORDED_IMPORT(glBegin);
+VELMORA_RECORDED_IMPORT(glEnd);
+VELMORA_RECORDED_IMPORT(glPointSize);
+VELMORA_RECORDED_IMPORT(glVertex3f);
+VELMORA_RECORDED_IMPORT(glVertex3fv);
+VELMORA_RECORDED_IMPORT(glNormal3f);
+VELMORA_RECORDED_IMPORT(glNormal3fv);
+VELMORA_RECORDED_IMPORT(glEnableClientState);
+VELMORA_RECORDED_IMPORT(glDisableClientState);
+VELMORA_RECORDED_IMPORT(glVertexPointer);
+VELMORA_RECORDED_IMPORT(glNormalPointer);
+VELMORA_RECORDED_IMPORT(glDrawArrays);
 }

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <GL/gl.h>
-
 #include <optional>
 #include <vector>
 
 #include "geometry/point3.h"
+#include "tests/support/recorded_gl.h"
 
 namespace velmora::testing {
 

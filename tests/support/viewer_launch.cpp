@@ -33,6 +33,28 @@ const char kNoTestDisplayMessage[] =
     "private Xvfb server and sets VELMORA_TEST_DISPLAY to its display; the tests never open "
     "windows on your own desktop.";
 
+std::vector<std::string> viewerCommand() {
+    if (kViewerUnderWine) return {"wine", VELMORA_VIEWER_PATH};
+    return {VELMORA_VIEWER_PATH};
+}
+
+LineEnds viewerLineEnds() {
+    return kViewerUnderWine ? LineEnds::WindowsConsole : LineEnds::LineFeed;
+}
+
+std::string viewersOwnErrors(const std::string& errors) {
+    if (!kViewerUnderWine) return errors;
+    // "freeglut (<program>): fgPlatformInitialize: CreateDC failed, Screen size info may be
+    // incorrect", and a second line blaming the -display option.
+    const std::string first =
+        "): fgPlatformInitialize: CreateDC failed, Screen size info may be "
+        "incorrect\nThis is quite likely caused by a bad '-display' "
+        "parameter\n";
+    const std::size_t found = errors.find(first);
+    if (errors.rfind("freeglut (", 0) != 0 || found == std::string::npos) return errors;
+    return errors.substr(found + first.size());
+}
+
 std::optional<std::string> testDisplayName() {
     const char* name = std::getenv("VELMORA_TEST_DISPLAY");
     if (name == nullptr || *name == '\0') return std::nullopt;

@@ -3,7 +3,6 @@
 #include "tests/support/viewer_recorder.h"
 
 #include <GL/freeglut.h>
-#include <GL/gl.h>
 #include <GL/glu.h>
 
 #include <cstddef>
@@ -191,4 +190,22 @@ int glutGet(GLenum what) {
     record("glutGet", {double(what)});
     return 0;
 }
+
+VELMORA_RECORDED_IMPORT(glClearColor);
+VELMORA_RECORDED_IMPORT(glClear);
+VELMORA_RECORDED_IMPORT(glEnable);
+VELMORA_RECORDED_IMPORT(glDisable);
+VELMORA_RECORDED_IMPORT(glColor3f);
+VELMORA_RECORDED_IMPORT(glLineWidth);
+VELMORA_RECORDED_IMPORT(glPolygonMode);
+VELMORA_RECORDED_IMPORT(glLightModelfv);
+VELMORA_RECORDED_IMPORT(glLightfv);
+VELMORA_RECORDED_IMPORT(glViewport);
+VELMORA_RECORDED_IMPORT(glMatrixMode);
+VELMORA_RECORDED_IMPORT(glLoadIdentity);
+VELMORA_RECORDED_IMPORT(glPushMatrix);
+VELMORA_RECORDED_IMPORT(glPopMatrix);
+VELMORA_RECORDED_IMPORT(glTranslatef);
+VELMORA_RECORDED_IMPORT(glRotatef);
+VELMORA_RECORDED_IMPORT(glFlush);
 }

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+// First, so that GL's functions are declared the way the recorder defines them before freeglut's
+// header declares them.
+#include "tests/support/recorded_gl.h"
+
 namespace velmora::testing {
 
 // One call the viewer made to GL, GLU or GLUT, with its arguments widened to double: floats and

@@ -3,15 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 
 namespace velmora::e2e {
 namespace {
-
-// Both renderers are Mesa's llvmpipe, the window's through GLX and the reference's through
-// OSMesa, and they rasterise the same calls with the same code; so the pictures agree pixel for
-// pixel, and any difference is a fault.
-constexpr std::size_t kAllowedDifferingPixels = 0;
 
 constexpr char kCaptureLine[] = "\ncaptured frame ";
 
@@ -55,28 +49,6 @@ std::vector<CapturedFrame> capturedFrames(std::string_view output) {
 float spinAngleOfFrame(unsigned long frame) {
     if (frame <= 1) return 0;
     return 0.5f * static_cast<float>((frame - 2) % 720 + 1);
-}
-
-void expectMatchesReference(const Image& frame, const SceneView& view, const std::string& name) {
-    const std::optional<Image> reference = renderReferenceScene(view);
-    ASSERT_TRUE(reference) << "no offscreen context for the reference";
-    ASSERT_EQ(frame.width, reference->width) << name;
-    ASSERT_EQ(frame.height, reference->height) << name;
-    for (const auto& [suffix, picture] :
-         {std::pair{"viewer", &frame}, std::pair{"reference", &*reference}}) {
-        const std::string path = screenshotPath(name + "-" + suffix + ".png");
-        EXPECT_TRUE(savePng(*picture, path)) << "cannot write " << path;
-    }
-    const std::string differencePath = screenshotPath(name + "-difference.png");
-    EXPECT_TRUE(savePng(differenceImage(frame, *reference), differencePath));
-
-    const ImageDifference difference = compare(frame, *reference);
-    std::cout << name << " at " << view.spinAngle << " degrees: " << difference.differingPixels
-              << " pixels differ, by " << difference.largestChannelDifference
-              << " at most in a channel\n";
-    EXPECT_LE(difference.differingPixels, kAllowedDifferingPixels)
-        << name << " at " << view.spinAngle << " degrees, by up to "
-        << difference.largestChannelDifference << " in a channel; see " << differencePath;
 }
 
 void FrameCaptureTest::SetUp() {

@@ -29,10 +29,6 @@ std::vector<CapturedFrame> capturedFrames(std::string_view output);
 // 0.5 since the angle wraps only after it has reached 360.
 float spinAngleOfFrame(unsigned long frame);
 
-// Checks that a frame of the viewer matches the reference rendering of the same view, and keeps
-// the frame, the reference and a picture of where they differ as screenshots.
-void expectMatchesReference(const Image& frame, const SceneView& view, const std::string& name);
-
 // A viewer with the capture probe preloaded, capturing every kFramesBetweenCaptures-th frame
 // from the first into a temporary folder of its own.
 class FrameCaptureTest : public ViewerTest {

@@ -4,14 +4,22 @@
 // After osmesa.h, whose gl.h the one of GLU reuses.
 #include <GL/glu.h>
 
+#include <iostream>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "tests/e2e/harness/viewer_test.h"
 #include "tests/support/reference_tessellation.h"
 #include "viewer/scene.h"
 
 namespace velmora::e2e {
 namespace {
+
+// Both renderers are Mesa's llvmpipe, the window's through GLX and the reference's through
+// OSMesa, and they rasterise the same calls with the same code; so the pictures agree pixel for
+// pixel, and any difference is a fault.
+constexpr std::size_t kAllowedDifferingPixels = 0;
 
 // The scene as the viewer's user is promised it, written out here once more.
 constexpr GLfloat kClearColor[4] = {0, 0, 0, 0.5f};
@@ -113,6 +121,28 @@ std::optional<Image> renderReferenceScene(const SceneView& view) {
     }
     OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
     return image;
+}
+
+void expectMatchesReference(const Image& frame, const SceneView& view, const std::string& name) {
+    const std::optional<Image> reference = renderReferenceScene(view);
+    ASSERT_TRUE(reference) << "no offscreen context for the reference";
+    ASSERT_EQ(frame.width, reference->width) << name;
+    ASSERT_EQ(frame.height, reference->height) << name;
+    for (const auto& [suffix, picture] :
+         {std::pair{"viewer", &frame}, std::pair{"reference", &*reference}}) {
+        const std::string path = screenshotPath(name + "-" + suffix + ".png");
+        EXPECT_TRUE(savePng(*picture, path)) << "cannot write " << path;
+    }
+    const std::string differencePath = screenshotPath(name + "-difference.png");
+    EXPECT_TRUE(savePng(differenceImage(frame, *reference), differencePath));
+
+    const ImageDifference difference = compare(frame, *reference);
+    std::cout << name << " at " << view.spinAngle << " degrees: " << difference.differingPixels
+              << " pixels differ, by " << difference.largestChannelDifference
+              << " at most in a channel\n";
+    EXPECT_LE(difference.differingPixels, kAllowedDifferingPixels)
+        << name << " at " << view.spinAngle << " degrees, by up to "
+        << difference.largestChannelDifference << " in a channel; see " << differencePath;
 }
 
 }  // namespace velmora::e2e

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "tests/e2e/harness/image.h"
 
@@ -21,5 +22,9 @@ struct SceneView {
 // viewer's code: the yardstick for the viewer's frames. Nothing if no offscreen context can be
 // made.
 std::optional<Image> renderReferenceScene(const SceneView& view);
+
+// Checks that a picture of the viewer matches the reference rendering of the same view, and
+// keeps the picture, the reference and a picture of where they differ as screenshots.
+void expectMatchesReference(const Image& frame, const SceneView& view, const std::string& name);
 
 }  // namespace velmora::e2e

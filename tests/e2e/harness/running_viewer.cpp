@@ -32,9 +32,10 @@ RunningViewer::RunningViewer(ViewerLaunch launch) : launch_(std::move(launch)) {
     if (!launch_.preload.empty()) environment.merge(testing::preloading(launch_.preload));
     environment.merge(launch_.environment);
     std::vector<std::string> argv = launch_.runner;
-    argv.push_back(VELMORA_VIEWER_PATH);
+    const std::vector<std::string> command = testing::viewerCommand();
+    argv.insert(argv.end(), command.begin(), command.end());
     argv.insert(argv.end(), launch_.arguments.begin(), launch_.arguments.end());
-    process_ = std::make_unique<ChildProcess>(argv, environment);
+    process_ = std::make_unique<ChildProcess>(argv, environment, testing::viewerLineEnds());
 
     const std::optional<Window> found = display_->waitForWindow(kWindowTitle, launch_.timeout);
     if (!found) {
