@@ -101,14 +101,10 @@ int exitStatus() {
     return Console::standard().outputLost() ? EXIT_FAILURE : EXIT_SUCCESS;
 }
 
-void quit() {
-    std::exit(exitStatus());
-}
-
 void onKeyboard(unsigned char key, int /*x*/, int /*y*/) {
     switch (applyKey(key, viewState, scenePatch)) {
         case KeyOutcome::Quit:
-            quit();
+            std::exit(exitStatus());  // normal exit, so the patch's teardown runs
         case KeyOutcome::ApplyPolygonMode:
             glPolygonMode(GL_FRONT_AND_BACK, viewState.wireframeOn ? GL_LINE : GL_FILL);
             break;

@@ -18,7 +18,5 @@ void onKeyboard(unsigned char key, int x, int y);
 
 // The program's status at a normal end: 0, or 1 when console output was lost.
 int exitStatus();
-// Ends the program through the normal exit, so that the patch's teardown runs.
-[[noreturn]] void quit();
 
 }  // namespace velmora

@@ -9,26 +9,23 @@
 // frame, all between two frames, so that the program rebuilds once and then draws the cached
 // mesh: the second frame rebuilds, the third is the first cached one.
 #include <GL/freeglut.h>
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
+#include "tests/support/next_definition.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using velmora::testing::nextDefinition;
 using KeyboardCallback = void (*)(unsigned char, int, int);
 
 // The first frame, the rebuild's and the first cached one, whose caches are still cold.
 constexpr unsigned long kSkippedFrames = 3;
 constexpr int kTimesDescriptor = 3;
-
-template <typename Function>
-Function next(const char* name) {
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
 
 KeyboardCallback keyboard = nullptr;
 unsigned long framesSwapped = 0;
@@ -55,13 +52,13 @@ void reportFrame(double seconds) {
 extern "C" {
 
 void glutKeyboardFunc(KeyboardCallback callback) {
-    static const auto real = next<void (*)(KeyboardCallback)>("glutKeyboardFunc");
+    static const auto real = nextDefinition<void (*)(KeyboardCallback)>("glutKeyboardFunc");
     keyboard = callback;
     real(callback);
 }
 
 void glClear(GLbitfield mask) {
-    static const auto real = next<void (*)(GLbitfield)>("glClear");
+    static const auto real = nextDefinition<void (*)(GLbitfield)>("glClear");
     if (!inFrame) {
         inFrame = true;
         frameStart = Clock::now();
@@ -70,7 +67,7 @@ void glClear(GLbitfield mask) {
 }
 
 void glutSwapBuffers() {
-    static const auto real = next<void (*)()>("glutSwapBuffers");
+    static const auto real = nextDefinition<void (*)()>("glutSwapBuffers");
     glFinish();
     real();
     const Clock::time_point end = Clock::now();
