@@ -9,6 +9,7 @@
 
 #include "tests/e2e/harness/viewer_test.h"
 #include "tests/reliability/viewer_reports.h"
+#include "tests/support/console.h"
 
 namespace velmora::testing {
 namespace {
@@ -113,9 +114,9 @@ TEST_F(DestroyedWhileHidden, EndsTheProgramWithTheTeardownLast) {
     RecordProperty("hidden_core_share", std::to_string(hiddenShare));
     EXPECT_LT(hiddenShare, kMostCoreWhileHidden);
     EXPECT_TRUE(status->exited && status->code == 1) << describe(*status);
-    constexpr std::string_view kTeardown = "\nDeallocating memory for patch\n";
     const std::string& output = viewer().output();
-    EXPECT_EQ(output.substr(output.size() - std::min(output.size(), kTeardown.size())), kTeardown);
+    EXPECT_EQ(output.substr(output.size() - std::min(output.size(), kTeardownMessage.size())),
+              kTeardownMessage);
 }
 
 }  // namespace
