@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,14 +35,6 @@ constexpr int kStepsPerBatch = 50;
 constexpr int kMostCountReached = 1200;
 constexpr unsigned long kSettleFrames = 10;
 constexpr auto kTimeout = std::chrono::seconds(120);
-
-std::optional<long> addressSpaceKilobytes(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmSize:", 0) == 0) return std::stol(line.substr(7));
-    }
-    return std::nullopt;
-}
 
 std::string repeated(std::string_view keys, int times) {
     std::string typed;

@@ -18,6 +18,16 @@ bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
+// A figure in kilobytes from /proc/<pid>/status, by its field's name with the colon; nullopt
+// once the process is gone.
+std::optional<long> statusKilobytes(pid_t pid, std::string_view field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (startsWith(line, field)) return std::stol(line.substr(field.size()));
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 e2e::ViewerLaunch withFrameProbe(std::chrono::milliseconds timeout) {
@@ -87,11 +97,11 @@ bool isOrderedPart(const std::vector<long>& printed, const std::vector<long>& ex
 }
 
 std::optional<long> residentKilobytes(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (startsWith(line, "VmRSS:")) return std::stol(line.substr(6));
-    }
-    return std::nullopt;
+    return statusKilobytes(pid, "VmRSS:");
+}
+
+std::optional<long> addressSpaceKilobytes(pid_t pid) {
+    return statusKilobytes(pid, "VmSize:");
 }
 
 std::optional<double> cpuSeconds(pid_t pid) {

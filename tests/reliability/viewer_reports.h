@@ -40,6 +40,8 @@ bool isOrderedPart(const std::vector<long>& printed, const std::vector<long>& ex
 
 // Resident memory of a process in kilobytes (VmRSS), or nullopt once it is gone.
 std::optional<long> residentKilobytes(pid_t pid);
+// Address space of a process in kilobytes (VmSize), or nullopt once it is gone.
+std::optional<long> addressSpaceKilobytes(pid_t pid);
 // Processor time a process has used so far, all its threads, in user and system mode together;
 // nullopt once it is gone.
 std::optional<double> cpuSeconds(pid_t pid);
