@@ -11,12 +11,13 @@ namespace {
 
 constexpr unsigned char kEscapeCharacter = 27;
 
-}  // namespace
-
+// The X keysym of a key the viewer reads as this character.
 KeySym keysymOf(unsigned char key) {
     // The keysyms of printable ASCII characters are their codes.
     return key == kEscapeCharacter ? XK_Escape : KeySym{key};
 }
+
+}  // namespace
 
 RunningViewer::RunningViewer(ViewerLaunch launch) : launch_(std::move(launch)) {}
 

@@ -73,7 +73,4 @@ class RunningViewer {
     std::unique_ptr<ViewerWindow> window_;
 };
 
-// The X keysym of a key the viewer reads as this character.
-KeySym keysymOf(unsigned char key);
-
 }  // namespace velmora::e2e
