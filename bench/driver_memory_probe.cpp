@@ -10,24 +10,16 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <string>
 
+#include "tests/support/address_space.h"
 #include "tests/support/next_definition.h"
 
 namespace {
 
+using velmora::testing::addressSpaceInUse;
 using velmora::testing::nextDefinition;
 
 constexpr unsigned long kFramesUnderTheLimit = 3;
-
-long long addressSpaceInUse() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmSize:", 0) == 0) return std::stoll(line.substr(7)) * 1024;
-    }
-    return -1;
-}
 
 void (*keyboard)(unsigned char, int, int) = nullptr;
 unsigned long frame = 0;

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -19,6 +18,7 @@
 #include "surface/bezier_patch.h"
 #include "surface/driver_memory.h"
 #include "surface/tessellation.h"
+#include "tests/support/address_space.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/column_curves.h"
 #include "tests/support/console.h"
@@ -29,6 +29,7 @@
 namespace velmora {
 namespace {
 
+using testing::addressSpaceInUse;
 using testing::AllocationLimit;
 using testing::recordedGlCalls;
 using testing::SentVertex;
@@ -321,14 +322,6 @@ struct LimitedRebuild {
 
 void PrintTo(const LimitedRebuild& rebuild, std::ostream* out) {
     *out << rebuild.name;
-}
-
-long long addressSpaceInUse() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmSize:", 0) == 0) return std::stoll(line.substr(7)) * 1024;
-    }
-    return -1;
 }
 
 // The arrays of a mesh and the driver's room to draw it.
