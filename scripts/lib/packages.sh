@@ -12,7 +12,7 @@ run_logged() {
     shift 2
     printf '%s ... ' "$step" >&2
     if "$@" >>"$log" 2>&1; then
-        echo done >&2
+        echo "done" >&2
         return 0
     fi
     echo "failed; $log says:" >&2
