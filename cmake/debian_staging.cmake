@@ -32,7 +32,6 @@ file(WRITE "${docdir}/copyright" "\
 Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: ${CPACK_PACKAGE_NAME}
 Upstream-Contact: ${CPACK_PACKAGE_CONTACT}
-Source: ${CPACK_VELMORA_HOMEPAGE}
 
 Files: *
 Copyright: ${holders}
@@ -110,3 +109,14 @@ string(REPLACE "${opening_bracket}" "[" changelog "${changelog}")
 string(REPLACE "${closing_bracket}" "]" changelog "${changelog}")
 file(WRITE "${docdir}/changelog" "${changelog}\n")
 execute_process(COMMAND gzip -9n "${docdir}/changelog" COMMAND_ERROR_IS_FATAL ANY)
+
+# Documents larger than 4 kB are compressed as Debian's dh_compress does: not the copyright file,
+# nor pictures, which gzip would barely shrink and a viewer could no longer open.
+file(GLOB_RECURSE documents LIST_DIRECTORIES false "${docdir}/*")
+foreach(document IN LISTS documents)
+  file(SIZE "${document}" size)
+  if(NOT IS_SYMLINK "${document}" AND size GREATER 4096
+     AND NOT document MATCHES "/copyright$|\\.(gz|png|gif|jpe?g)$")
+    execute_process(COMMAND gzip -9n "${document}" COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+endforeach()

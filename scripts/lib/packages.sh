@@ -1,7 +1,24 @@
-# Installs the Debian packages given that are not installed yet; sourced by the scripts.
+# Installs the Debian packages given that are not installed yet; sourced by the scripts, which
+# set `root` to the source tree. apt's output is kept in build/apt.log and shown if it fails;
+# the packages installed are added to build/installed-packages.txt.
 # Where it cannot or should not install (no dpkg-query or apt-get, neither root nor sudo, or
 # VELMORA_NO_INSTALL=1), it installs nothing and says what it would have installed, so that CMake
 # reports what is truly missing.
+
+# Runs the command after the first two arguments with its output appended to the log $1, on one
+# line that says $2; on failure it shows the log.
+run_logged() {
+    local log="$1" step="$2"
+    shift 2
+    printf '%s ... ' "$step" >&2
+    if "$@" >>"$log" 2>&1; then
+        echo "done" >&2
+        return 0
+    fi
+    echo "failed; $log says:" >&2
+    cat "$log" >&2
+    return 1
+}
 
 ensure_packages() {
     local reason=""
@@ -34,11 +51,31 @@ ensure_packages() {
         return 0
     fi
     local sudo=()
-    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-    echo "Installing: ${missing[*]}" >&2
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-        "${missing[@]}" >&2
+    local remove="apt-get remove --autoremove"
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo=(sudo)
+        remove="sudo $remove"
+    fi
+    # apt's own output goes to a log, shown only if a step fails; each step is one line here.
+    mkdir -p "$root/build"
+    local log="$root/build/apt.log"
+    : >"$log"
+    local apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y
+        -o DPkg::Lock::Timeout=600)
+    local count="${#missing[@]} packages"
+    [ ${#missing[@]} -eq 1 ] && count="1 package"
+    echo "Installing $count: ${missing[*]}" >&2
+    if ! run_logged "$log" "Updating the package lists" "${apt[@]}" update ||
+        ! run_logged "$log" "Installing them" "${apt[@]}" install --no-install-recommends \
+            "${missing[@]}"; then
+        return 1
+    fi
+    # Asked for by name, apt marks them as installed by hand, so autoremove never takes them.
+    local record="$root/build/installed-packages.txt"
+    printf '%s\n' "${missing[@]}" >>"$record"
+    sort -u -o "$record" "$record"
+    echo "Installed ${missing[*]} (listed in build/installed-packages.txt)." >&2
+    echo "To remove them and what they brought: $remove ${missing[*]}" >&2
 }
 
 # What building the viewer needs, and what running it on Mesa needs.

@@ -68,7 +68,9 @@ build_freeglut_for_windows() {
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
         -DFREEGLUT_BUILD_SHARED_LIBS=OFF -DFREEGLUT_BUILD_STATIC_LIBS=ON \
         -DFREEGLUT_BUILD_DEMOS=OFF >/dev/null
-    cmake --build "$work/build" --parallel "$(nproc)" >/dev/null
+    # freeglut's own warnings are its maintainers' to mend: they go to the log with the rest.
+    run_logged "$work/build.log" "Building freeglut for Windows" \
+        cmake --build "$work/build" --parallel "$(nproc)"
     cmake --install "$work/build" >/dev/null
     cp "$source/COPYING" "$prefix/COPYING"
 }

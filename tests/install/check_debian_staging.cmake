@@ -1,11 +1,13 @@
 # Installs the build under a DESTDIR with the prefix /usr, as CPack stages the Debian package,
 # runs the package's staging script on it and checks what Debian wants there: a
 # machine-readable copyright file that holds LICENSE's terms, LICENSE a link to it, a
-# changelog.gz in Debian's format with every released item of CHANGELOG.md, and the manual page
-# compressed. Takes BUILD_DIR, SOURCE_DIR, WORK_DIR, STAGING_SCRIPT, DOCDIR and MANDIR (both
-# full paths under /usr), and the CPACK_* values the script reads.
+# changelog.gz in Debian's format with every released item of CHANGELOG.md, the user's
+# documents alone with those over 4 kB compressed, and the manual page of this version
+# compressed. Takes BUILD_DIR, SOURCE_DIR, WORK_DIR, STAGING_SCRIPT, DOCDIR and MANDIR (both full
+# paths under /usr), VERSION, and the CPACK_* values the script reads.
 
 cmake_minimum_required(VERSION 3.19)
+include(${CMAKE_CURRENT_LIST_DIR}/notes.cmake)
 
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(
@@ -97,6 +99,36 @@ if(NOT changelog_items STREQUAL released_items)
        "against\n${released_items}")
 endif()
 
-if(NOT EXISTS ${WORK_DIR}${MANDIR}/man6/velmora.6.gz OR EXISTS ${WORK_DIR}${MANDIR}/man6/velmora.6)
+# The user's documents, each over 4 kB compressed unless it is a picture, beside Debian's files.
+installed_documents(documents ${SOURCE_DIR})
+set(expected changelog.gz copyright)
+foreach(document IN LISTS documents)
+  file(SIZE ${SOURCE_DIR}/${document} size)
+  if(size GREATER 4096 AND NOT document MATCHES "\\.png$" AND NOT document STREQUAL LICENSE)
+    string(APPEND document .gz)
+  endif()
+  list(APPEND expected ${document})
+endforeach()
+list(SORT expected)
+file(GLOB_RECURSE staged LIST_DIRECTORIES false RELATIVE ${docdir} ${docdir}/*)
+list(SORT staged)
+if(NOT staged STREQUAL expected)
+  fail("${DOCDIR} holds\n${staged}\nwhere it should hold\n${expected}")
+endif()
+foreach(document IN LISTS staged)
+  if(document MATCHES "\\.gz$")
+    execute_process(COMMAND gzip -t ${docdir}/${document} RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      fail("${document} is not a gzip file")
+    endif()
+  endif()
+endforeach()
+
+set(page ${WORK_DIR}${MANDIR}/man6/velmora.6)
+if(NOT EXISTS ${page}.gz OR EXISTS ${page})
   fail("the manual page is not compressed")
 endif()
+execute_process(COMMAND gzip -dc ${page}.gz OUTPUT_VARIABLE text COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCH "(^|\n)\\.TH [^\n]*" title "${text}")
+string(STRIP "${title}" title)
+check_manual_page_title("${title}" ${VERSION} ${SOURCE_DIR})

@@ -1,8 +1,10 @@
 # Installs the build twice, under a DESTDIR with the prefix /usr and under a prefix of its own,
 # and checks each tree: every file where it belongs and nowhere else, the installed notes' links
-# resolving inside the tree, the manual page of this version, and a program that runs.
-# Takes BUILD_DIR, WORK_DIR, BINDIR, MANDIR, DOCDIR and VERSION.
+# resolving inside the tree, the user's documents and no others, the manual page of this version
+# dated as its release, and a program that runs.
+# Takes BUILD_DIR, SOURCE_DIR, WORK_DIR, BINDIR, MANDIR, DOCDIR and VERSION.
 
+cmake_policy(VERSION 3.19)
 include(${CMAKE_CURRENT_LIST_DIR}/notes.cmake)
 
 function(install_tree destdir prefix)
@@ -24,22 +26,26 @@ endfunction()
 function(check_tree root)
   set(page ${root}/${MANDIR}/man6/velmora.6)
   set(program ${root}/${BINDIR}/velmora)
-  set(notes README.md CHANGELOG.md docs/DEVELOPING.md docs/PERFORMANCE.md)
-  list(TRANSFORM notes PREPEND ${root}/${DOCDIR}/)
-  foreach(file ${program} ${page} ${root}/${DOCDIR}/LICENSE ${notes})
+  foreach(file ${program} ${page})
     if(NOT EXISTS ${file})
       message(FATAL_ERROR "${file} is not installed")
     endif()
   endforeach()
-  foreach(note IN LISTS notes)
-    check_links_resolve(${note})
+  set(docdir ${root}/${DOCDIR})
+  installed_documents(expected ${SOURCE_DIR})
+  file(GLOB_RECURSE documents LIST_DIRECTORIES false RELATIVE ${docdir} ${docdir}/*)
+  list(SORT documents)
+  if(NOT documents STREQUAL expected)
+    message(FATAL_ERROR "${docdir} holds\n${documents}\nwhere the user's documents are\n${expected}")
+  endif()
+  foreach(note IN LISTS documents)
+    if(note MATCHES "\\.md$")
+      check_links_resolve(${docdir}/${note} ${docdir})
+    endif()
   endforeach()
 
   file(STRINGS ${page} title REGEX "^\\.TH ")
-  if(NOT title MATCHES "\"Velmora ${VERSION}\"")
-    message(FATAL_ERROR
-      "the manual page's title line does not name version ${VERSION}: ${title}")
-  endif()
+  check_manual_page_title("${title}" ${VERSION} ${SOURCE_DIR})
 
   # Without a display the installed program gets as far as the toolkit, which says so and ends
   # it with status 1; a missing library or a broken file would end it otherwise.

@@ -1,8 +1,8 @@
 # Installs the Windows build into a folder of its own, as the zip of scripts/package --windows
-# holds it, and checks the folder: the program, the notes with their links resolving inside it,
-# the licence and those of the libraries linked in; a console program that imports nothing but
-# Windows' own DLLs; and that it runs from there under Wine.
-# Takes BUILD_DIR, WORK_DIR and OBJDUMP.
+# holds it, and checks the folder: the program, the user's documents with their links resolving
+# inside it, the licences of the libraries linked in; a console program that imports nothing
+# but Windows' own DLLs; and that it runs from there under Wine.
+# Takes BUILD_DIR, SOURCE_DIR, WORK_DIR and OBJDUMP.
 
 cmake_policy(VERSION 3.19)
 include(${CMAKE_CURRENT_LIST_DIR}/notes.cmake)
@@ -19,14 +19,19 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install --prefix ${folder} failed:\n${output}")
 endif()
 set(program ${folder}/velmora.exe)
-foreach(file ${program} ${folder}/README.md ${folder}/LICENSE ${folder}/docs/PERFORMANCE.md
-             ${folder}/third-party/freeglut.txt ${folder}/third-party/mingw-w64.txt)
+installed_documents(documents ${SOURCE_DIR})
+list(TRANSFORM documents PREPEND ${folder}/)
+foreach(file ${program} ${documents} ${folder}/third-party/freeglut.txt
+             ${folder}/third-party/mingw-w64.txt)
   if(NOT EXISTS ${file})
     message(FATAL_ERROR "${file} is not installed")
   endif()
 endforeach()
-check_links_resolve(${folder}/README.md)
-check_links_resolve(${folder}/docs/PERFORMANCE.md)
+foreach(document IN LISTS documents)
+  if(document MATCHES "\\.md$")
+    check_links_resolve(${document} ${folder})
+  endif()
+endforeach()
 
 execute_process(COMMAND ${OBJDUMP} -p ${program} OUTPUT_VARIABLE headers
   COMMAND_ERROR_IS_FATAL ANY)
