@@ -20,8 +20,4 @@ constexpr std::size_t drawingHeadroomBytes(std::size_t triangles, bool withNorma
     return std::min(fixed + perTriangle * triangles, kMost);
 }
 
-// Whether this much more address space can still be had: it is mapped without touching a page
-// and released at once, so that it costs neither memory nor time worth counting.
-bool addressSpaceAvailable(std::size_t bytes);
-
 }  // namespace velmora

@@ -1,6 +1,6 @@
 // The console on pipes of the test's own: byte for byte while the reader keeps up, whole
 // messages dropped and counted once while it does not, and lost output said once.
-#include "surface/console.h"
+#include "platform/console.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

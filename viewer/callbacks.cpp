@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "surface/console.h"
+#include "platform/console.h"
 #include "viewer/frame_pacer.h"
 #include "viewer/keyboard.h"
 #include "viewer/scene_setup.h"

@@ -1,4 +1,4 @@
-#include "surface/console.h"
+#include "platform/console.h"
 
 #include <algorithm>
 #include <array>
@@ -13,12 +13,7 @@
 #include <string>
 #include <thread>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <poll.h>
-#include <unistd.h>
-#endif
+#include "platform/descriptor_write.h"
 
 namespace velmora {
 
@@ -39,33 +34,6 @@ struct Entry {
     std::size_t length = 0;
     char text[Console::kMaxMessageLength + 1];
 };
-
-// Writes all of `text`; returns 0, or the errno of the write that failed.
-int writeWhole(int descriptor, const char* text, std::size_t length) {
-    std::size_t done = 0;
-    while (done < length) {
-#ifdef _WIN32
-        const int written = _write(descriptor, text + done, static_cast<unsigned>(length - done));
-#else
-        const ssize_t written = ::write(descriptor, text + done, length - done);
-#endif
-        if (written >= 0) {
-            done += static_cast<std::size_t>(written);
-            continue;
-        }
-        if (errno == EINTR) continue;
-#ifndef _WIN32
-        // A descriptor that another program made non-blocking: wait for room as on any other.
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            pollfd writable{descriptor, POLLOUT, 0};
-            poll(&writable, 1, -1);
-            continue;
-        }
-#endif
-        return errno;
-    }
-    return 0;
-}
 
 // Formats a message into the entry, cut to the entry's room.
 void formatInto(Entry& entry, ConsoleStream stream, const char* format, va_list args) {
@@ -116,13 +84,14 @@ struct Console::State {
                               entry.dropped, entry.dropped == 1 ? "" : "s");
             entry.length = static_cast<std::size_t>(length);
         }
-        const int error = writeWhole(descriptorOf(entry.stream), entry.text, entry.length);
-        if (error == 0 || error == EPIPE) return false;
+        const WriteResult result = writeWhole(descriptorOf(entry.stream), entry.text, entry.length);
+        if (result.outcome != WriteOutcome::Failed) return false;
         if (!lossSaid) {
             char line[160];
-            const int length = std::snprintf(
-                line, sizeof line, "\nCannot write to standard %s: %s",
-                entry.stream == ConsoleStream::Output ? "output" : "error", std::strerror(error));
+            const int length =
+                std::snprintf(line, sizeof line, "\nCannot write to standard %s: %s",
+                              entry.stream == ConsoleStream::Output ? "output" : "error",
+                              std::strerror(result.error));
             writeWhole(descriptorOf(ConsoleStream::Errors), line, static_cast<std::size_t>(length));
         }
         return true;
@@ -171,6 +140,7 @@ Console& Console::standard() {
 }
 
 Console::Console(int outputDescriptor, int errorDescriptor) : state_(std::make_shared<State>()) {
+    keepFailedWritesFromEndingTheProcess();
     state_->descriptors[0] = outputDescriptor;
     state_->descriptors[1] = errorDescriptor;
 }
