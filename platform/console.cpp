@@ -2,15 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <chrono>
 #include <condition_variable>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <mutex>
-#include <string>
 #include <thread>
 
 #include "platform/descriptor_write.h"
@@ -19,116 +15,138 @@ namespace velmora {
 
 namespace {
 
-using namespace std::chrono_literals;
-
-// How long a message that goes out at once is waited for: long enough for a writer that is merely
-// slow to be scheduled, short enough that one stuck on a stalled reader costs a frame, once.
-constexpr auto kWaitForWrite = 100ms;
 // At exit, what is queued gets this long; the process must end soon whatever the reader does.
-constexpr auto kWaitAtExit = 500ms;
+constexpr std::chrono::milliseconds kWaitAtExit{500};
 
-struct Entry {
+struct Message {
     ConsoleStream stream = ConsoleStream::Output;
-    // Not zero for the line that stands in for this many dropped messages.
-    std::size_t dropped = 0;
     std::size_t length = 0;
     char text[Console::kMaxMessageLength + 1];
+
+    // vsnprintf tells the length of the whole text, which may not have fit: the part kept is cut.
+    void format(const char* pattern, va_list args) {
+        const int whole = std::vsnprintf(text, sizeof text, pattern, args);
+        length = std::min(whole > 0 ? std::size_t(whole) : 0, Console::kMaxMessageLength);
+    }
 };
 
-// Formats a message into the entry, cut to the entry's room.
-void formatInto(Entry& entry, ConsoleStream stream, const char* format, va_list args) {
-    entry.stream = stream;
-    entry.dropped = 0;
-    const int length = std::vsnprintf(entry.text, sizeof entry.text, format, args);
-    entry.length =
-        std::min(length > 0 ? static_cast<std::size_t>(length) : 0, Console::kMaxMessageLength);
+Message formatted(ConsoleStream stream, const char* format, ...) {
+    Message message;
+    message.stream = stream;
+    va_list args;
+    va_start(args, format);
+    message.format(format, args);
+    va_end(args);
+    return message;
+}
+
+Message droppedNotice(std::size_t dropped) {
+    return formatted(ConsoleStream::Errors,
+                     "\n%zu console message%s dropped: the reader did not keep up", dropped,
+                     dropped == 1 ? "" : "s");
 }
 
 }  // namespace
 
-struct Console::State {
-    int descriptors[2] = {};
+struct Console::State : std::enable_shared_from_this<State> {
+    // By ConsoleStream: output, then errors.
+    const int descriptors[2];
     std::mutex mutex;
     std::condition_variable changed;
-    // A ring of entries: `count` from `head` on, the first of them being written while `writing`.
-    // One is kept back for the line that counts the messages dropped when the rest are taken.
-    std::array<Entry, kQueueCapacity + 1> ring;
+    // The messages waiting for the writer: `count` of them from `head` on.
+    std::array<Message, kQueueCapacity> ring;
     std::size_t head = 0;
     std::size_t count = 0;
+    // Whether the writer holds a message taken from the ring.
     bool writing = false;
-    std::uint64_t entriesQueued = 0;
-    std::uint64_t entriesDone = 0;
-    bool stopping = false;
-    bool finished = false;
-    bool writerRefused = false;
+    std::size_t dropped = 0;
     bool lost = false;
+    bool stopping = false;
     std::thread writer;
 
-    int descriptorOf(ConsoleStream stream) const {
-        return descriptors[stream == ConsoleStream::Output ? 0 : 1];
+    State(int output, int errors) : descriptors{output, errors} {}
+    int descriptorOf(ConsoleStream stream) const { return descriptors[int(stream)]; }
+    bool idle() const { return count == 0 && !writing; }
+
+    // The first failure other than a gone reader is said once, as a message of its own.
+    void settle(ConsoleStream stream, const WriteResult& result) {
+        if (result.outcome != WriteOutcome::Failed || lost) return;
+        lost = true;
+        submit(formatted(ConsoleStream::Errors, "\nCannot write to standard %s: %s",
+                         stream == ConsoleStream::Output ? "output" : "error",
+                         std::strerror(result.error)));
     }
-    Entry& back() { return ring[(head + count - 1) % ring.size()]; }
-    Entry& pushBack() {
+
+    // With the lock held. While nothing waits, a message that the descriptor takes at once is
+    // written here, in order among the process's other writes; otherwise the writer takes it.
+    void submit(const Message& message) {
+        if (idle()) {
+            const WriteResult result =
+                writeIfRoom(descriptorOf(message.stream), message.text, message.length);
+            if (result.outcome != WriteOutcome::WouldBlock) {
+                settle(message.stream, result);
+                if (result.outcome == WriteOutcome::Written) sayDroppedIfRoom();
+                return;
+            }
+            if (!startWriter()) {
+                ++dropped;
+                return;
+            }
+        }
+        if (count == ring.size()) {
+            // The oldest waiting goes, so that the last message the reader gets is the newest.
+            head = (head + 1) % ring.size();
+            --count;
+            ++dropped;
+        }
+        ring[(head + count) % ring.size()] = message;
         ++count;
-        ++entriesQueued;
-        return back();
+        changed.notify_all();
     }
 
-    // Writes one entry, without the lock; tells whether it was lost to anything but a reader that
-    // has gone away. The first such loss is said on the error descriptor.
-    bool deliver(Entry& entry, bool lossSaid) const {
-        if (entry.dropped != 0) {
-            const int length =
-                std::snprintf(entry.text, sizeof entry.text,
-                              "\n%zu console message%s dropped: the reader did not keep up",
-                              entry.dropped, entry.dropped == 1 ? "" : "s");
-            entry.length = static_cast<std::size_t>(length);
+    void sayDroppedIfRoom() {
+        if (dropped == 0) return;
+        const Message notice = droppedNotice(dropped);
+        const int errors = descriptorOf(ConsoleStream::Errors);
+        if (writeIfRoom(errors, notice.text, notice.length).outcome != WriteOutcome::WouldBlock) {
+            dropped = 0;
         }
-        const WriteResult result = writeWhole(descriptorOf(entry.stream), entry.text, entry.length);
-        if (result.outcome != WriteOutcome::Failed) return false;
-        if (!lossSaid) {
-            char line[160];
-            const int length =
-                std::snprintf(line, sizeof line, "\nCannot write to standard %s: %s",
-                              entry.stream == ConsoleStream::Output ? "output" : "error",
-                              std::strerror(result.error));
-            writeWhole(descriptorOf(ConsoleStream::Errors), line, static_cast<std::size_t>(length));
-        }
-        return true;
     }
 
+    // Writes each message as the reader takes it; once none is left, says how many were dropped
+    // meanwhile, before any message that comes later.
     void runWriter() {
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
             changed.wait(lock, [&] { return count != 0 || stopping; });
-            if (count == 0) break;
-            // Appending never touches the entry being written, so it is written unlocked.
-            Entry& entry = ring[head];
-            writing = true;
-            const bool lossSaid = lost;
-            lock.unlock();
-            const bool failed = deliver(entry, lossSaid);
-            lock.lock();
-            lost = lost || failed;
-            writing = false;
+            if (count == 0) return;
+            const Message message = ring[head];
             head = (head + 1) % ring.size();
             --count;
-            ++entriesDone;
+            writing = true;
+            lock.unlock();
+            const WriteResult result =
+                writeWhole(descriptorOf(message.stream), message.text, message.length);
+            lock.lock();
+            settle(message.stream, result);
+            if (count == 0 && dropped != 0) {
+                ring[head] = droppedNotice(dropped);
+                count = 1;
+                dropped = 0;
+            }
+            writing = false;
             changed.notify_all();
         }
-        finished = true;
-        changed.notify_all();
     }
 
-    bool startWriter(const std::shared_ptr<State>& self) {
+    bool startWriter() {
         if (writer.joinable()) return true;
-        if (writerRefused) return false;
+        if (stopping) return false;
         try {
-            writer = std::thread([self] { self->runWriter(); });
+            writer = std::thread([self = shared_from_this()] { self->runWriter(); });
             return true;
         } catch (const std::exception&) {
-            // No thread to be had: messages are written on the caller's thread, as they come.
-            writerRefused = true;
+            // No thread to be had: only what a descriptor takes at once is written.
             return false;
         }
     }
@@ -139,27 +157,13 @@ Console& Console::standard() {
     return console;
 }
 
-Console::Console(int outputDescriptor, int errorDescriptor) : state_(std::make_shared<State>()) {
+Console::Console(int outputDescriptor, int errorDescriptor)
+    : state_(std::make_shared<State>(outputDescriptor, errorDescriptor)) {
     keepFailedWritesFromEndingTheProcess();
-    state_->descriptors[0] = outputDescriptor;
-    state_->descriptors[1] = errorDescriptor;
 }
 
 Console::~Console() {
-    State& state = *state_;
-    std::unique_lock<std::mutex> lock(state.mutex);
-    if (!state.writer.joinable()) return;
-    state.stopping = true;
-    state.changed.notify_all();
-    const bool drained = state.changed.wait_for(lock, kWaitAtExit, [&] { return state.finished; });
-    lock.unlock();
-    if (drained) {
-        state.writer.join();
-    } else {
-        // Stuck in a write to a reader that does not read; the thread keeps the state alive
-        // until the process ends.
-        state.writer.detach();
-    }
+    finish();
 }
 
 void Console::print(ConsoleStream stream, const char* format, ...) {
@@ -170,31 +174,38 @@ void Console::print(ConsoleStream stream, const char* format, ...) {
 }
 
 void Console::vprint(ConsoleStream stream, const char* format, va_list args) {
+    Message message;
+    message.stream = stream;
+    message.format(format, args);
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->submit(message);
+}
+
+bool Console::waitUntilWritten(std::chrono::milliseconds limit) {
     State& state = *state_;
     std::unique_lock<std::mutex> lock(state.mutex);
-    if (!state.startWriter(state_)) {
-        Entry entry;
-        formatInto(entry, stream, format, args);
-        state.lost = state.deliver(entry, state.lost) || state.lost;
-        return;
-    }
-    if (state.count >= kQueueCapacity) {
-        // Counted by the line at the back, or by a new one in the slot kept for it.
-        if (state.back().dropped == 0) {
-            Entry& notice = state.pushBack();
-            notice.stream = ConsoleStream::Errors;
-            notice.dropped = 0;
-        }
-        ++state.back().dropped;
-        return;
-    }
-    // Only a message that goes out at once is waited for; behind others, order is kept anyway.
-    const bool alone = state.count == 0;
-    formatInto(state.pushBack(), stream, format, args);
-    const std::uint64_t ticket = state.entriesQueued;
+    return state.changed.wait_for(lock, limit, [&] { return state.idle(); });
+}
+
+void Console::finish() {
+    State& state = *state_;
+    const bool written = waitUntilWritten(kWaitAtExit);
+    std::unique_lock<std::mutex> lock(state.mutex);
+    state.stopping = true;
+    // What a reader still stalled did not get is said, if the error descriptor takes it at once.
+    state.dropped += state.count + (state.writing ? 1 : 0);
+    state.count = 0;
+    state.writing = false;
+    state.sayDroppedIfRoom();
     state.changed.notify_all();
-    if (alone) {
-        state.changed.wait_for(lock, kWaitForWrite, [&] { return state.entriesDone >= ticket; });
+    lock.unlock();
+    if (!state.writer.joinable()) return;
+    if (written) {
+        state.writer.join();
+    } else {
+        // Stuck in a write to a reader that does not read; the thread keeps the state alive
+        // until the process ends.
+        state.writer.detach();
     }
 }
 

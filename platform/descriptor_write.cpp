@@ -95,9 +95,11 @@ WriteResult writeWhole(int descriptor, const char* text, std::size_t length) {
 
 #ifdef _WIN32
 // Windows tells nothing of an anonymous pipe's room, and making it non-blocking would change the
-// pipe for every process that shares it; so this writes as writeWhole does, and a stalled reader
-// holds up the caller until it reads again.
+// pipe for every process that shares it; so a pipe is taken to have none, and is left to a
+// writer that may wait. A file, a console or the null device is written at once.
 WriteResult writeIfRoom(int descriptor, const char* text, std::size_t length) {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+    if (GetFileType(handle) == FILE_TYPE_PIPE) return {WriteOutcome::WouldBlock, 0};
     return writeWhole(descriptor, text, length);
 }
 

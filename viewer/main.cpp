@@ -54,5 +54,5 @@ int main(int argc, char** argv) {
     // Closing the window ends the main loop, and the program as Esc does.
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
     glutMainLoop();
-    return exitStatus();
+    endProgram();
 }
