@@ -198,15 +198,15 @@ void Console::finish() {
     state.writing = false;
     state.sayDroppedIfRoom();
     state.changed.notify_all();
-    lock.unlock();
     if (!state.writer.joinable()) return;
-    if (written) {
-        state.writer.join();
-    } else {
+    if (!written) {
         // Stuck in a write to a reader that does not read; the thread keeps the state alive
         // until the process ends.
         state.writer.detach();
+        return;
     }
+    lock.unlock();
+    state.writer.join();
 }
 
 bool Console::outputLost() const {

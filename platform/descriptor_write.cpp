@@ -5,7 +5,6 @@
 
 #ifdef _WIN32
 #include <io.h>
-#include <stdlib.h>
 #include <windows.h>
 #else
 #include <poll.h>
@@ -17,13 +16,14 @@ namespace velmora {
 namespace {
 
 #ifdef _WIN32
-// A pipe whose reader has closed fails with ERROR_NO_DATA, which the C runtime calls EINVAL, or
-// with ERROR_BROKEN_PIPE, which it calls EPIPE; its own code is read at once, before any other
-// call can change it.
+// A pipe whose reader has closed fails with ERROR_NO_DATA (Wine's with ERROR_PIPE_NOT_CONNECTED),
+// which the C runtime calls EINVAL, or with ERROR_BROKEN_PIPE, which it calls EPIPE; the system's
+// own code is read at once, before any other call can change it.
 WriteResult failedWrite() {
+    const DWORD systemError = GetLastError();
     const int error = errno;
-    const unsigned long systemError = _doserrno;
-    if (systemError == ERROR_NO_DATA || systemError == ERROR_BROKEN_PIPE || error == EPIPE) {
+    if (systemError == ERROR_NO_DATA || systemError == ERROR_PIPE_NOT_CONNECTED ||
+        systemError == ERROR_BROKEN_PIPE || error == EPIPE) {
         return {WriteOutcome::ReaderGone, 0};
     }
     return {WriteOutcome::Failed, error};

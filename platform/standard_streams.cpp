@@ -3,6 +3,7 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,9 +19,20 @@ constexpr int kStandardInput = 0;
 constexpr int kStandardError = 2;
 
 #ifdef _WIN32
-// A descriptor the C runtime holds no handle for is closed, whatever the launcher meant.
+// Closed when the C runtime holds no handle for it, or, as Wine gives a descriptor closed by the
+// launcher, a handle that takes no read or write of nothing. Pipes and consoles are not asked:
+// a pipe's reader may take an empty write for the end, and a console's read may wait.
 bool isClosed(int descriptor) {
-    return _get_osfhandle(descriptor) == -1;
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+    if (handle == INVALID_HANDLE_VALUE) return true;
+    const DWORD type = GetFileType(handle);
+    if (type == FILE_TYPE_PIPE || type == FILE_TYPE_CHAR) return false;
+    char nothing = 0;
+    DWORD done = 0;
+    const BOOL taken = descriptor == kStandardInput
+                           ? ReadFile(handle, &nothing, 0, &done, nullptr)
+                           : WriteFile(handle, &nothing, 0, &done, nullptr);
+    return !taken && GetLastError() == ERROR_INVALID_HANDLE;
 }
 
 // Puts `opened` at `descriptor`, where open may not have put it: it takes the lowest free one,
