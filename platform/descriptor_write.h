@@ -26,8 +26,10 @@ struct WriteResult {
 WriteResult writeWhole(int descriptor, const char* text, std::size_t length);
 
 // Writes `text` only if the descriptor takes it now, without waiting for room: a pipe with room
-// for it, a regular file, a terminal that is not stopped. Never changes the descriptor's mode,
-// which the program shares with the shell and the reader.
+// for it (a text no longer than PIPE_BUF, as the console's messages are, goes in whole or not at
+// all), a regular file, a terminal that is not stopped. On Windows a pipe's room cannot be known,
+// and a pipe is taken to have none. Never changes the descriptor's mode, which the program shares
+// with the shell and the reader.
 WriteResult writeIfRoom(int descriptor, const char* text, std::size_t length);
 
 // Makes a write to a reader that has gone away, or past a file-size limit, fail instead of ending

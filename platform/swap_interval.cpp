@@ -26,18 +26,7 @@ bool offers(const char* extensions, const char* name) {
     return false;
 }
 
-#ifndef _WIN32
-template <typename Function>
-Function lookUp(const char* name) {
-    return reinterpret_cast<Function>(glXGetProcAddress(reinterpret_cast<const GLubyte*>(name)));
-}
-#endif
-
-}  // namespace
-
 #ifdef _WIN32
-namespace {
-
 template <typename Function>
 Function lookUp(const char* name) {
     // Through void (*)(), the type GCC lets any function pointer become without a warning.
@@ -57,9 +46,16 @@ const char* wglExtensions() {
     }
     return reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
 }
+#else
+template <typename Function>
+Function lookUp(const char* name) {
+    return reinterpret_cast<Function>(glXGetProcAddress(reinterpret_cast<const GLubyte*>(name)));
+}
+#endif
 
 }  // namespace
 
+#ifdef _WIN32
 void askForSwapsPacedByTheDisplay() {
     const char* extensions = wglExtensions();
     if (extensions == nullptr || !offers(extensions, "WGL_EXT_swap_control")) return;
