@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "bench/offscreen_viewer.h"
-#include "viewer/allocator_settings.h"
+#include "platform/allocator_settings.h"
 
 namespace {
 

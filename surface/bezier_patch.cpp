@@ -7,7 +7,8 @@
 #include <optional>
 #include <utility>
 
-#include "surface/console.h"
+#include "platform/address_space.h"
+#include "platform/console.h"
 #include "surface/driver_memory.h"
 #include "surface/tessellation.h"
 

@@ -7,7 +7,8 @@
 namespace velmora {
 
 // Unit normal of the triangle's plane, on the side from which v0, v1, v2 run counter-clockwise.
-// Edges, cross product and length are stored as floats; each is computed in double first.
+// The edges are float differences; each term of the cross product, and the length, is computed
+// in double and stored as a float.
 // A zero-area triangle has no orientation and covers no pixel: it gets the zero vector rather
 // than the NaNs a division by its zero length would give.
 inline Point3 triangleNormal(Point3 v0, Point3 v1, Point3 v2) {

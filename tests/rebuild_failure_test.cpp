@@ -62,6 +62,7 @@ Console consoleOf(Action&& action) {
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     action();
+    testing::waitForTheConsole();
     Console console;
     console.err = ::testing::internal::GetCapturedStderr();
     console.out = ::testing::internal::GetCapturedStdout();
@@ -78,6 +79,7 @@ Console consoleOfDescriptors(Action&& action) {
     dup2(fileno(files[0]), STDOUT_FILENO);
     dup2(fileno(files[1]), STDERR_FILENO);
     action();
+    testing::waitForTheConsole();
     std::fflush(nullptr);
     std::string text[2];
     for (int k = 0; k < 2; ++k) {

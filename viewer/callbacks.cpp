@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "surface/console.h"
+#include "platform/console.h"
 #include "viewer/frame_pacer.h"
 #include "viewer/keyboard.h"
 #include "viewer/scene_setup.h"
@@ -97,14 +97,17 @@ void onWindowStatus(int status) {
     }
 }
 
-int exitStatus() {
-    return Console::standard().outputLost() ? EXIT_FAILURE : EXIT_SUCCESS;
+void endProgram() {
+    endScene();
+    Console& console = Console::standard();
+    console.finish();
+    std::exit(console.outputLost() ? EXIT_FAILURE : EXIT_SUCCESS);
 }
 
 void onKeyboard(unsigned char key, int /*x*/, int /*y*/) {
     switch (applyKey(key, viewState, scenePatch)) {
         case KeyOutcome::Quit:
-            std::exit(exitStatus());  // normal exit, so the patch's teardown runs
+            endProgram();
         case KeyOutcome::ApplyPolygonMode:
             glPolygonMode(GL_FRONT_AND_BACK, viewState.wireframeOn ? GL_LINE : GL_FILL);
             break;

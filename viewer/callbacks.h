@@ -16,7 +16,8 @@ void onFrameDue(int generation);
 void onWindowStatus(int status);
 void onKeyboard(unsigned char key, int x, int y);
 
-// The program's status at a normal end: 0, or 1 when console output was lost.
-int exitStatus();
+// Ends the program on its own path: the patch's teardown, what the console still holds, then
+// status 0, or 1 when console output was lost, the teardown's own included.
+[[noreturn]] void endProgram();
 
 }  // namespace velmora

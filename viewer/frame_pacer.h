@@ -5,9 +5,9 @@
 
 namespace velmora {
 
-// Keeps frames to a steady rate: each is due one period after the one before. A frame that comes
-// late (a swap that already waited for the display, a slow rebuild) starts the schedule afresh
-// from its own end, so that no burst of frames follows to catch up.
+// Keeps frames to a steady rate: each is due one period after the one before. After a frame that
+// ends late (a swap that already waited for the display, a slow rebuild) the next is due at once,
+// and the schedule goes on from there, so that no burst of frames follows to catch up.
 class FramePacer {
   public:
     using Clock = std::chrono::steady_clock;

@@ -1,12 +1,12 @@
 #include <GL/freeglut.h>
 
-#include "surface/console.h"
-#include "viewer/allocator_settings.h"
+#include "platform/allocator_settings.h"
+#include "platform/console.h"
+#include "platform/standard_streams.h"
+#include "platform/swap_interval.h"
 #include "viewer/callbacks.h"
-#include "viewer/display_sync.h"
 #include "viewer/scene.h"
 #include "viewer/scene_setup.h"
-#include "viewer/standard_streams.h"
 
 namespace velmora {
 namespace {
@@ -54,5 +54,5 @@ int main(int argc, char** argv) {
     // Closing the window ends the main loop, and the program as Esc does.
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
     glutMainLoop();
-    return exitStatus();
+    endProgram();
 }

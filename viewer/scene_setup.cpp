@@ -1,11 +1,21 @@
 #include "viewer/scene_setup.h"
 
+#include <optional>
+
 #include "viewer/rendering_state.h"
 #include "viewer/scene.h"
 
 namespace velmora {
 
-BezierPatch scenePatch;
+namespace {
+std::optional<BezierPatch> patch(std::in_place);
+}  // namespace
+
+BezierPatch& scenePatch = *patch;
+
+void endScene() {
+    patch.reset();
+}
 
 void buildScene() {
     scenePatch.setControlGrid(defaultGrid);

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "viewer/allocator_settings.h"
+#include "platform/allocator_settings.h"
 #include "viewer/callbacks.h"
 #include "viewer/scene_setup.h"
 #include "viewer/viewer_state.h"

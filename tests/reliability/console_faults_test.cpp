@@ -13,6 +13,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/e2e/harness/viewer_test.h"
 #include "tests/support/console.h"
@@ -21,6 +22,8 @@ namespace velmora::testing {
 namespace {
 
 using e2e::kTimeout;
+
+constexpr const char* kDropLine = " console messages dropped: the reader did not keep up";
 
 struct ClosedDescriptor {
     int fd;
@@ -92,16 +95,19 @@ TEST_F(GoneConsoleReader, LeavesTheViewerDrawingAndAnsweringKeys) {
 }
 
 // The viewer started by the shell's `script`, in which it is "$0" and a file of the test's "$1",
-// with its window found and drawing.
+// with its window found and drawing; "$2" is the LD_PRELOAD that loads `probes` into it alone.
 class RedirectedViewer {
   public:
-    ::testing::AssertionResult start(const std::string& script) {
+    ::testing::AssertionResult start(const std::string& script,
+                                     const std::vector<std::string>& probes = {}) {
         file_ = (std::filesystem::temp_directory_path() /
                  ("velmora-console-" + std::to_string(getpid())))
                     .string();
+        EnvironmentChanges preload = preloading(probes);
         e2e::ViewerLaunch launch;
         launch.runner = {"sh", "-c", script};
-        launch.arguments = {file_};
+        launch.arguments = {file_, probes.empty() ? "" : *preload["LD_PRELOAD"]};
+        launch.environment = {{"LD_LIBRARY_PATH", preload["LD_LIBRARY_PATH"]}};
         running_ = std::make_unique<e2e::RunningViewer>(launch);
         return running_->start();
     }
@@ -157,13 +163,41 @@ TEST_P(UnwritableOutput, IsSaidOnceAndEndsWithStatusOne) {
     EXPECT_NE(v.process().errors().find(lost.line), std::string::npos) << v.process().errors();
 }
 
+// Nothing typed but Esc: the status is 1 also when only the last line, the patch's teardown,
+// could not be written.
+class UnwritableAtTheEnd : public ::testing::TestWithParam<LostOutput> {};
+
+TEST_P(UnwritableAtTheEnd, EndsWithStatusOne) {
+    const LostOutput& lost = GetParam();
+    RedirectedViewer v;
+    ASSERT_TRUE(v.start(lost.script));
+    ASSERT_TRUE(v.window().pressKey(XK_Escape));
+    const std::optional<ExitStatus> status = v.process().waitForExit(Clock::now() + kTimeout);
+    ASSERT_TRUE(status) << "the viewer is still running";
+    EXPECT_TRUE(status->exited && status->code == 1) << describe(*status);
+    EXPECT_EQ(occurrences(v.process().errors(), lost.line), 1u) << v.process().errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, UnwritableAtTheEnd,
+    ::testing::Values(LostOutput{"FullDevice", "exec \"$0\" >/dev/full",
+                                 "\nCannot write to standard output: No space left on device"},
+                      // 570 bytes: the banner and the first rebuild's messages (554) fit, the
+                      // teardown line (31 more) does not.
+                      LostOutput{"TeardownPastFileSizeLimit",
+                                 "exec prlimit --fsize=570 \"$0\" >\"$1\"",
+                                 "\nCannot write to standard output: File too large"}),
+    [](const auto& info) { return info.param.name; });
+
 // A reader that stays but does not read: its pipe is filled at once, so that the viewer's next
 // message waits for it.
 class StalledReader : public ::testing::Test {
   protected:
-    void SetUp() override {
+    void SetUp() override { startWith({}); }
+    void startWith(const std::vector<std::string>& probes) {
         ASSERT_EQ(pipe(ends_), 0);
-        ASSERT_TRUE(viewer_.start("exec \"$0\" >&" + std::to_string(ends_[1])));
+        ASSERT_TRUE(
+            viewer_.start("LD_PRELOAD=\"$2\" exec \"$0\" >&" + std::to_string(ends_[1]), probes));
         // The viewer has its own copy; the test keeps one only to fill the pipe.
         fcntl(ends_[0], F_SETFL, O_NONBLOCK);
         fcntl(ends_[1], F_SETFL, O_NONBLOCK);
@@ -171,16 +205,18 @@ class StalledReader : public ::testing::Test {
         fcntl(ends_[1], F_SETFD, FD_CLOEXEC);
     }
     void TearDown() override {
-        close(ends_[0]);
-        close(ends_[1]);
+        if (ends_[0] != -1) close(ends_[0]);
+        if (ends_[1] != -1) close(ends_[1]);
     }
 
+    // The viewer then finds its writes blocking again, as with any reader that stops reading.
     void fillPipe() {
         const std::string filler(4096, '.');
         while (write(ends_[1], filler.data(), filler.size()) > 0) {
         }
         for (const char byte = '.'; write(ends_[1], &byte, 1) == 1;) {
         }
+        fcntl(ends_[1], F_SETFL, 0);
     }
     // What the viewer wrote, without the filler, read while `more` holds and time is left.
     std::string readWhile(const std::function<bool(const std::string&)>& more) {
@@ -199,10 +235,11 @@ class StalledReader : public ::testing::Test {
         }
         return text;
     }
-    // Rebuilds, each with its two messages: a key, and frames until it has been drawn.
-    void rebuild(int times) {
+    // Rebuilds, each with its two messages: a key (taken in turn from `keys`), and frames until
+    // it has been drawn.
+    void rebuild(int times, const std::string& keys = "mn") {
         for (int i = 0; i < times; ++i) {
-            ASSERT_TRUE(viewer_.window().pressKey(i % 2 == 0 ? 'm' : 'n'));
+            ASSERT_TRUE(viewer_.window().pressKey(static_cast<KeySym>(keys[i % keys.size()])));
             ASSERT_TRUE(viewer_.window().waitForNewFrames(3, kTimeout))
                 << "the window stopped drawing after " << i << " keys";
         }
@@ -221,15 +258,14 @@ TEST_F(StalledReader, LeavesTheViewerDrawingDropsWholeMessagesAndCountsThemOnceI
     rebuild(kRebuilds);
     EXPECT_EQ(viewer_.process().errors(), "") << "nothing said while the reader does not read";
 
-    const std::string dropLine = " console messages dropped: the reader did not keep up";
     auto notYetCounted = [&](const std::string&) {
-        return viewer_.process().errors().find(dropLine) == std::string::npos;
+        return viewer_.process().errors().find(kDropLine) == std::string::npos;
     };
     // The count comes after the messages the queue held, so one more read takes all of them.
     std::string resumed = readWhile(notYetCounted);
     resumed += readWhile([](const std::string&) { return false; });
     const std::string errors = viewer_.process().errors();
-    ASSERT_EQ(occurrences(errors, dropLine), 1u) << errors;
+    ASSERT_EQ(occurrences(errors, kDropLine), 1u) << errors;
     const long dropped = std::stol(errors.substr(errors.find('\n') + 1));
     RecordProperty("dropped", std::to_string(dropped));
 
@@ -264,8 +300,55 @@ TEST_F(StalledReader, DoesNotHoldUpEsc) {
     const std::chrono::duration<double> took = Clock::now() - pressed;
     RecordProperty("seconds_to_end", std::to_string(took.count()));
     EXPECT_TRUE(status->exited && status->code == 0) << describe(*status);
-    // About a second at most: half of it the console's wait for what it still holds.
+    // About half a second: the console's wait for what it still holds.
     EXPECT_LT(took.count(), 3.0);
+    // The reader never got the rebuilds' messages, and is told so on stderr, which still works.
+    EXPECT_EQ(occurrences(viewer_.process().errors(), kDropLine), 1u) << viewer_.process().errors();
+}
+
+// Once the reader takes output again after a long stall, its last count is that of the mesh
+// drawn: the console dropped the oldest of the messages it held, not the newest.
+TEST_F(StalledReader, EndsWithTheCurrentCountOnceTheReaderReadsAgain) {
+    readWhile([](const std::string& read) {
+        return read.find("Number of triangles: 162") == std::string::npos;
+    });
+    fillPipe();
+    constexpr int kRebuilds = 100;  // 200 messages, well over the queue's 64
+    rebuild(kRebuilds, "m");
+    // 10 + 100 cross curves of 10 evaluations each.
+    const long drawn = 2L * (10 + kRebuilds - 1) * (10 - 1);
+    std::string resumed = readWhile([&](const std::string&) {
+        return viewer_.process().errors().find(kDropLine) == std::string::npos;
+    });
+    resumed += readWhile([](const std::string&) { return false; });
+    const std::vector<long> counts = printedTriangleCounts(resumed);
+    ASSERT_FALSE(counts.empty()) << resumed;
+    EXPECT_EQ(counts.back(), drawn) << resumed;
+    ASSERT_TRUE(viewer_.window().pressKey(XK_Escape));
+    EXPECT_TRUE(viewer_.process().waitForExit(Clock::now() + kTimeout));
+}
+
+// With no thread to be had for the console's writer, a stalled reader still never holds up the
+// window: the viewer draws on, answers keys, and Esc ends it at once.
+class StalledReaderWithoutThreads : public StalledReader {
+  protected:
+    void SetUp() override { startWith({VELMORA_THREAD_REFUSAL_PROBE}); }
+};
+
+TEST_F(StalledReaderWithoutThreads, LeavesTheViewerDrawingAndDoesNotHoldUpEsc) {
+    fillPipe();
+    rebuild(40);
+    const auto pressed = Clock::now();
+    ASSERT_TRUE(viewer_.window().pressKey(XK_Escape));
+    const std::optional<ExitStatus> status = viewer_.process().waitForExit(pressed + kTimeout);
+    ASSERT_TRUE(status) << "the viewer waits for its reader";
+    const std::chrono::duration<double> took = Clock::now() - pressed;
+    RecordProperty("seconds_to_end", std::to_string(took.count()));
+    EXPECT_TRUE(status->exited && status->code == 0) << describe(*status);
+    EXPECT_LT(took.count(), 3.0);
+    const std::string errors = viewer_.process().errors();
+    EXPECT_NE(errors.find("\nthreads refused: "), std::string::npos) << errors;
+    EXPECT_EQ(occurrences(errors, kDropLine), 1u) << errors;
 }
 
 INSTANTIATE_TEST_SUITE_P(

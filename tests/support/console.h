@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/console.h"
 
 namespace velmora::testing {
 
@@ -23,11 +26,17 @@ inline std::string rebuildMessages(long triangles) {
            std::to_string(triangles);
 }
 
-// What the action wrote to standard output, byte for byte.
+// Waits for the process's console to write what it holds, however slowly it is scheduled.
+inline void waitForTheConsole() {
+    EXPECT_TRUE(::velmora::Console::standard().waitUntilWritten(std::chrono::minutes(1)));
+}
+
+// What the action wrote to standard output, byte for byte, once the console has written it.
 template <typename Action>
 std::string printedBy(Action&& action) {
     ::testing::internal::CaptureStdout();
     std::forward<Action>(action)();
+    waitForTheConsole();
     return ::testing::internal::GetCapturedStdout();
 }
 

@@ -1,4 +1,4 @@
-#include "surface/driver_memory.h"
+#include "platform/address_space.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,12 +1,14 @@
-#include "viewer/display_sync.h"
+#include "platform/swap_interval.h"
 
 #ifdef _WIN32
 #include <windows.h>
+// After windows.h, which it needs.
+#include <GL/gl.h>
 #else
 #include <GL/glx.h>
+#endif
 
 #include <cstring>
-#endif
 
 namespace velmora {
 
@@ -14,7 +16,6 @@ namespace {
 
 constexpr int kOneRefreshPerSwap = 1;
 
-#ifndef _WIN32
 bool offers(const char* extensions, const char* name) {
     const std::size_t length = std::strlen(name);
     for (const char* at = extensions; (at = std::strstr(at, name)) != nullptr; at += length) {
@@ -25,6 +26,27 @@ bool offers(const char* extensions, const char* name) {
     return false;
 }
 
+#ifdef _WIN32
+template <typename Function>
+Function lookUp(const char* name) {
+    // Through void (*)(), the type GCC lets any function pointer become without a warning.
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(wglGetProcAddress(name)));
+}
+
+// WGL's extensions, from whichever of its two queries the driver has, else from GL's own list,
+// where older drivers name WGL's as well.
+const char* wglExtensions() {
+    using ExtensionsOfDevice = const char*(WINAPI*)(HDC);
+    using Extensions = const char*(WINAPI*)();
+    if (const auto ofDevice = lookUp<ExtensionsOfDevice>("wglGetExtensionsStringARB")) {
+        if (const char* extensions = ofDevice(wglGetCurrentDC())) return extensions;
+    }
+    if (const auto extensions = lookUp<Extensions>("wglGetExtensionsStringEXT")) {
+        if (const char* list = extensions()) return list;
+    }
+    return reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+}
+#else
 template <typename Function>
 Function lookUp(const char* name) {
     return reinterpret_cast<Function>(glXGetProcAddress(reinterpret_cast<const GLubyte*>(name)));
@@ -35,11 +57,12 @@ Function lookUp(const char* name) {
 
 #ifdef _WIN32
 void askForSwapsPacedByTheDisplay() {
+    const char* extensions = wglExtensions();
+    if (extensions == nullptr || !offers(extensions, "WGL_EXT_swap_control")) return;
     using SwapInterval = BOOL(WINAPI*)(int);
-    // Through void (*)(), the type GCC lets any function pointer become without a warning.
-    const auto swapInterval = reinterpret_cast<SwapInterval>(
-        reinterpret_cast<void (*)()>(wglGetProcAddress("wglSwapIntervalEXT")));
-    if (swapInterval != nullptr) swapInterval(kOneRefreshPerSwap);
+    if (const auto swapInterval = lookUp<SwapInterval>("wglSwapIntervalEXT")) {
+        swapInterval(kOneRefreshPerSwap);
+    }
 }
 #else
 void askForSwapsPacedByTheDisplay() {
