@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "surface/float_array.h"
 #include "surface/triangle_normal.h"
 
 namespace velmora {
@@ -137,15 +136,20 @@ struct CellRows {
     std::size_t first, end;
 };
 
-inline void writeCellRows(const CellRows& rows, Tessellation& result) {
+// Where the rows of cells go: nine floats a triangle, and as many normals unless null.
+struct MeshArrays {
+    float* triangles;
+    float* normals;
+};
+
+inline void writeCellRows(const CellRows& rows, MeshArrays out) {
     const BezierCurve(&columnCurves)[4] = rows.columnCurves;
     const std::vector<float>& u = rows.u;
     const ParameterPowers& v = rows.v;
     const std::size_t firstCellRow = rows.first, endCellRow = rows.end;
     const std::size_t m = v.t1.size(), cellsPerRow = m - 1;
-    float* vertexOut = result.triangles.get() + 18 * cellsPerRow * firstCellRow;
-    float* normalOut =
-        result.normals ? result.normals.get() + 18 * cellsPerRow * firstCellRow : nullptr;
+    float* vertexOut = out.triangles + 18 * cellsPerRow * firstCellRow;
+    float* normalOut = out.normals ? out.normals + 18 * cellsPerRow * firstCellRow : nullptr;
 
     // Two rows of samples at a time: each row of cells is written as soon as both its rows are
     // known, while they are still in the cache.
@@ -169,24 +173,24 @@ inline void writeCellRows(const CellRows& rows, Tessellation& result) {
 // The row writer compiled twice, with everything it calls inlined: for any x86-64 and for AVX2.
 // Both do the same IEEE operations in the same order, with no fused multiply-add, so they give
 // the same bits; AVX2 does four doubles at a time where the baseline does two.
-__attribute__((flatten)) void writeCellRowsBaseline(const CellRows& rows, Tessellation& result) {
-    writeCellRows(rows, result);
+__attribute__((flatten)) void writeCellRowsBaseline(const CellRows& rows, MeshArrays out) {
+    writeCellRows(rows, out);
 }
 
 #if defined(__x86_64__)
 __attribute__((target("avx2"), flatten)) void writeCellRowsAvx2(const CellRows& rows,
-                                                                Tessellation& result) {
-    writeCellRows(rows, result);
+                                                                MeshArrays out) {
+    writeCellRows(rows, out);
 }
 #endif
 
 // Elsewhere than on x86-64 there is only the baseline, and the set given goes unread.
 void writeCellRowsWith([[maybe_unused]] InstructionSet instructions, const CellRows& rows,
-                       Tessellation& result) {
+                       MeshArrays out) {
 #if defined(__x86_64__)
-    if (instructions == InstructionSet::Avx2) return writeCellRowsAvx2(rows, result);
+    if (instructions == InstructionSet::Avx2) return writeCellRowsAvx2(rows, out);
 #endif
-    writeCellRowsBaseline(rows, result);
+    writeCellRowsBaseline(rows, out);
 }
 
 }  // namespace
@@ -214,21 +218,31 @@ InstructionSet fastestInstructionSet() {
 Tessellation tessellate(const BezierCurve (&columnCurves)[4], std::uint32_t curveCount,
                         std::uint32_t evaluationsPerCurve, bool withNormals,
                         InstructionSet instructions) {
+    Tessellation result;
+    tessellateInto(result, columnCurves, curveCount, evaluationsPerCurve, withNormals,
+                   instructions);
+    return result;
+}
+
+void tessellateInto(Tessellation& mesh, const BezierCurve (&columnCurves)[4],
+                    std::uint32_t curveCount, std::uint32_t evaluationsPerCurve, bool withNormals,
+                    InstructionSet instructions) {
     assert(curveCount >= 2 && evaluationsPerCurve >= 2);
     const std::size_t count = triangleCountFor(curveCount, evaluationsPerCurve);
-    Tessellation result;
-    result.triangles = uninitializedFloats(9 * count);
-    if (withNormals) result.normals = uninitializedFloats(9 * count);
+    mesh.triangles.resize(9 * count);
+    if (withNormals) mesh.normals.resize(9 * count);
 
     const std::vector<float> u = accumulatedParameters(curveCount);
     const ParameterPowers v(evaluationsPerCurve);
     const std::size_t cellRows = curveCount - 1;
+    float* const normals = withNormals ? mesh.normals.get() : nullptr;
     auto write = [&](std::size_t first, std::size_t end) {
-        writeCellRowsWith(instructions, {columnCurves, u, v, first, end}, result);
+        writeCellRowsWith(instructions, {columnCurves, u, v, first, end},
+                          {mesh.triangles.get(), normals});
     };
     if (count < kTwoThreadTriangleCount) {
         write(0, cellRows);
-        return result;
+        return;
     }
     // The later half on a second thread; the future's destructor waits for it on every way out,
     // and get() passes on what it threw. A thread the system refuses costs only time: the
@@ -242,7 +256,6 @@ Tessellation tessellate(const BezierCurve (&columnCurves)[4], std::uint32_t curv
     }
     write(0, half);
     if (laterHalf.valid()) laterHalf.get();
-    return result;
 }
 
 }  // namespace velmora
