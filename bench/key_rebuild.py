@@ -5,8 +5,8 @@ frame timer probe's keys, then driven by real key presses (XTest, as a keyboard'
 standard output, and from the "Computes/Recomputes patch triangles" message before it, the
 rebuild itself as the viewer runs it. Whether a key's mesh goes to fresh arrays (more triangles
 than the viewer's arrays hold) or in place is worked out by the arrays' own rule. In the same
-rounds, alternating with the keys, the memory floor of an N x N mesh with normals runs in a fresh
-benchmark process. Prints a Markdown table.
+rounds, alternating with the keys, the memory floor of a mesh with normals, at the benchmark's
+size nearest N, runs in a fresh benchmark process. Prints a Markdown table.
 
 Usage: key_rebuild.py BUILD_FOLDER ROUNDS N [N ...]   (DISPLAY set; cores as the caller pins)"""
 import ctypes
@@ -21,6 +21,7 @@ import tempfile
 import time
 
 DEFAULT_SAMPLES = 10  # the viewer's counts at start
+MIN_SAMPLES, MAX_SAMPLES = 2, 2048  # BezierPatch::kMinSamples, kMaxSamples
 NUMBER_OF_TRIANGLES = re.compile(rb"Number of triangles: (\d+)")
 REBUILD_STARTS = b"Computes/Recomputes patch triangles"
 TIMEOUT = 20.0
@@ -74,7 +75,8 @@ class Viewer:
     def press(self, display, key):
         """Press and release `key`; (key to line, rebuild, fresh arrays) in seconds."""
         axis, step = {"m": (0, 1), "n": (0, -1)}[key]
-        self.counts[axis] += step
+        # Held at the cap, a step still rebuilds, at the same counts.
+        self.counts[axis] = min(max(self.counts[axis] + step, MIN_SAMPLES), MAX_SAMPLES)
         count = triangles(*self.counts)
         # FloatArray::resize: kept from the size held down to half of it.
         fresh = not (count <= self.capacity and self.capacity // 2 <= count)
@@ -119,8 +121,18 @@ class Display:
         self.x11.XFlush(self.display)
 
 
+# The sizes the memoryFloor benchmark has (bench/sizes.h).
+FLOOR_SIZES = (10, 100, 1024, 2048)
+
+
+def floor_size(samples):
+    return min(FLOOR_SIZES, key=lambda size: abs(size - samples))
+
+
 def floor_ms(build, samples):
-    """The one-thread fresh-page floor of the mesh with normals, in a fresh process."""
+    """The one-thread fresh-page floor of the mesh with normals at the nearest size the benchmark
+    has, in a fresh process."""
+    samples = floor_size(samples)
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
         subprocess.run([os.path.join(build, "bench", "velmora_bench"),
                         f"--benchmark_filter=^memoryFloor/samples:{samples}/normals:1/huge_pages:1/",
@@ -130,15 +142,16 @@ def floor_ms(build, samples):
 
 
 def describe(values):
+    """The median and, in brackets, the range."""
     return f"{statistics.median(values):.1f} ({min(values):.1f}–{max(values):.1f})"
 
 
 def main():
     build, rounds, sizes = sys.argv[1], int(sys.argv[2]), [int(n) for n in sys.argv[3:]]
     display = Display()
-    print("| N = M, lit | arrays | keys | key to line ms | of which the rebuild ms "
-          "| floor ms (best) | rebuild / floor |")
-    print("|---:|:---|---:|---:|---:|---:|---:|")
+    print("| N = M at the start, lit | arrays | keys | key to line ms | of which the rebuild ms "
+          "| floor at N = M | floor ms, best (range) | rebuild / best floor |")
+    print("|---:|:---|---:|---:|---:|---:|---:|---:|")
     for samples in sizes:
         viewer = Viewer(build, samples)
         display.focus("Velmora")
@@ -156,7 +169,8 @@ def main():
             to_line = [t for t, _ in timed[fresh]]
             rebuild = [r for _, r in timed[fresh]]
             print(f"| {samples} | {'fresh' if fresh else 'in place'} | {len(to_line)} "
-                  f"| {describe(to_line)} | {describe(rebuild)} | {min(floors):.1f} "
+                  f"| {describe(to_line)} | {describe(rebuild)} | {floor_size(samples)} "
+                  f"| {min(floors):.1f} "
                   f"({min(floors):.1f}–{max(floors):.1f}) "
                   f"| {statistics.median(rebuild) / min(floors):.2f} |")
 
