@@ -248,7 +248,7 @@ def main():
     arguments.add_argument("plot")
     arguments.add_argument("--update", metavar="PERFORMANCE.md")
     arguments.add_argument("rebuilds", nargs="*")
-    options = arguments.parse_args()
+    options = arguments.parse_intermixed_args()
     context, rows = load(options.results)
     for path in options.rebuilds:
         context = context or load(path)[0]
