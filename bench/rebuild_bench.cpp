@@ -1,5 +1,8 @@
 // The rebuild after a key press, next to the least any rebuild must do: fill arrays of the same
-// size, fresh from the same allocator, page faults included.
+// size, fresh from the same allocator, page faults included. A mesh that grows (`m`, `j`) is
+// written into fresh arrays; one that keeps its size or shrinks a little (`n`, `h`, `p`, a step
+// at the cap) is written where the old one lies, with no page to fault in, beside the floor of
+// writing the same arrays again.
 #include <benchmark/benchmark.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -60,7 +63,8 @@ void rebuild(benchmark::State& state) {
     const bool withNormals = state.range(1) != 0;
     const testing::ColumnCurves columns(defaultGrid);
     allowHugePages(state);
-    // Replaced as the patch replaces its arrays: the old ones are freed before the new exist.
+    // Fresh arrays each time, as for a mesh that grows: the old ones are freed before the new
+    // are allocated.
     Tessellation current;
     const PageFaultCounter faults;
     for (auto _ : state) {
@@ -73,19 +77,35 @@ void rebuild(benchmark::State& state) {
     countPerIteration(state, samples);
 }
 
+void rebuildInPlace(benchmark::State& state) {
+    const auto samples = static_cast<std::uint32_t>(state.range(0));
+    const bool withNormals = state.range(1) != 0;
+    const testing::ColumnCurves columns(defaultGrid);
+    allowHugePages(state);
+    Tessellation current = tessellate(columns.curves, samples, samples, withNormals);
+    const PageFaultCounter faults;
+    for (auto _ : state) {
+        tessellateInto(current, columns.curves, samples, samples, withNormals);
+        benchmark::DoNotOptimize(current.triangles.get());
+        benchmark::ClobberMemory();
+    }
+    faults.report(state);
+    countPerIteration(state, samples);
+}
+
 // Any byte value will do: every byte costs the same.
 constexpr int kFillByte = 0x3f;
 
-std::unique_ptr<float[]> writtenFloats(std::size_t count) {
-    std::unique_ptr<float[]> floats = uninitializedFloats(count);
+FloatArray writtenFloats(std::size_t count) {
+    FloatArray floats = uninitializedFloats(count);
     std::memset(floats.get(), kFillByte, count * sizeof(float));
     return floats;
 }
 
 // The floor for a rebuild on two threads: each writes, page faults included, half of each of
 // the same fresh arrays, as the rebuild's two halves do.
-std::unique_ptr<float[]> writtenFloatsInTwoHalves(std::size_t count) {
-    std::unique_ptr<float[]> floats = uninitializedFloats(count);
+FloatArray writtenFloatsInTwoHalves(std::size_t count) {
+    FloatArray floats = uninitializedFloats(count);
     const std::size_t half = count / 2;
     std::thread second(
         [&] { std::memset(floats.get() + half, kFillByte, (count - half) * sizeof(float)); });
@@ -115,6 +135,26 @@ void measureFloor(benchmark::State& state, Write write) {
     countPerIteration(state, samples);
 }
 
+// The same arrays written again where they lie.
+void inPlaceMemoryFloor(benchmark::State& state) {
+    const auto samples = static_cast<std::uint32_t>(state.range(0));
+    const bool withNormals = state.range(1) != 0;
+    const std::size_t floats = 9 * triangleCountFor(samples, samples);
+    allowHugePages(state);
+    Tessellation current;
+    current.triangles = writtenFloats(floats);
+    if (withNormals) current.normals = writtenFloats(floats);
+    const PageFaultCounter faults;
+    for (auto _ : state) {
+        std::memset(current.triangles.get(), kFillByte, floats * sizeof(float));
+        if (withNormals) std::memset(current.normals.get(), kFillByte, floats * sizeof(float));
+        benchmark::DoNotOptimize(current.triangles.get());
+        benchmark::ClobberMemory();
+    }
+    faults.report(state);
+    countPerIteration(state, samples);
+}
+
 void memoryFloor(benchmark::State& state) {
     measureFloor(state, writtenFloats);
 }
@@ -126,6 +166,8 @@ void twoThreadMemoryFloor(benchmark::State& state) {
 BENCHMARK(rebuild)->Apply(sampleCountsNormalsAndPages);
 BENCHMARK(memoryFloor)->Apply(sampleCountsNormalsAndPages);
 BENCHMARK(twoThreadMemoryFloor)->Apply(sampleCountsNormalsAndPages);
+BENCHMARK(rebuildInPlace)->Apply(sampleCountsNormalsAndPages);
+BENCHMARK(inPlaceMemoryFloor)->Apply(sampleCountsNormalsAndPages);
 
 }  // namespace
 }  // namespace velmora::bench

@@ -3,9 +3,14 @@
 two panels: rebuild time against samples for the patch and its memory floors, and frame time
 for the patch's cached frame, in the real window and off screen, against its limits.
 
-Usage: report.py RESULTS.json PLOT.png [PERFORMANCE.md], the last to have its tables replaced."""
+Usage: report.py RESULTS.json PLOT.png [--update PERFORMANCE.md] [REBUILDS.json ...]
+
+The rebuilds and their floors come from the REBUILDS files, one a fresh process: the best of the
+processes' medians is kept and the range shown, since the first touch of fresh memory on a
+virtual machine can make one process's figures many times slower than the others'."""
+import argparse
 import json
-import sys
+import os
 
 import matplotlib
 
@@ -19,6 +24,8 @@ ARGUMENTS = ("samples", "normals", "lit", "huge_pages")
 
 def load(path):
     """{(benchmark, args): row}, taking the median where the run was repeated."""
+    if os.path.getsize(path) == 0:  # a run whose filter matched no benchmark
+        return {}, {}
     with open(path) as f:
         report = json.load(f)
     rows = {}
@@ -30,6 +37,25 @@ def load(path):
         arguments = tuple(int(fields[a]) for a in ARGUMENTS if a in fields)
         rows[(name, arguments)] = row
     return report["context"], rows
+
+
+# The benchmarks the REBUILDS files hold.
+REBUILD_BENCHMARKS = ("rebuild", "rebuildInPlace", "memoryFloor", "twoThreadMemoryFloor", "inPlaceMemoryFloor")
+
+
+def load_processes(paths):
+    """{(benchmark, args): row} over several processes: the row of the least median, with the
+    medians of all processes in row["process_times"], in the order of the files."""
+    rows = {}
+    for path in paths:
+        for key, row in load(path)[1].items():
+            if key[0] not in REBUILD_BENCHMARKS or row.get("error_occurred"):
+                continue
+            times = rows[key]["process_times"] + [ms(row)] if key in rows else [ms(row)]
+            if key not in rows or ms(row) < ms(rows[key]):
+                rows[key] = dict(row)
+            rows[key]["process_times"] = times
+    return rows
 
 
 # kTwoThreadTriangleCount in surface/tessellation.h: smaller rebuilds run on one thread, so the
@@ -65,27 +91,45 @@ def machine(context):
     )
 
 
+def spread(row):
+    """The best of the processes and, in brackets, the range of all."""
+    times = row["process_times"]
+    return f"{min(times):.3f} ({min(times):.3f}–{max(times):.3f})"
+
+
+def ratio(row, floor):
+    """Best over best and, in brackets, the range of the ratios within each process, where both
+    were measured side by side."""
+    ratios = [r / f for r, f in zip(row["process_times"], floor["process_times"])]
+    return f"**{ms(row) / ms(floor):.2f}** ({min(ratios):.2f}–{max(ratios):.2f})"
+
+
 def rebuild_table(rows):
+    if ("rebuild", (1024, 1, 1)) not in rows:
+        return "Rebuilds: not measured."
+    processes = len(rows[("rebuild", (1024, 1, 1))]["process_times"])
     lines = [
-        "| N = M | normals | pages | rebuild ms | ns / sample | ns / triangle | floor ms | rebuild / floor "
-        "| two-thread floor ms | rebuild / two-thread floor | page faults (rebuild, floor, two-thread floor) |",
-        "|---:|:---|:---|---:|---:|---:|---:|---:|---:|---:|---:|",
+        f"Rebuilds, ms: the best of {processes} fresh processes' medians, and their range.",
+        "",
+        "| N = M | normals | pages | fresh rebuild ms | ns / triangle | floor ms | fresh rebuild / floor "
+        "| two-thread floor ms | fresh rebuild / two-thread floor | in-place rebuild ms "
+        "| in-place floor ms | in-place rebuild / in-place floor "
+        "| page faults (fresh rebuild, floor, in-place rebuild) |",
+        "|---:|:---|:---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
     ]
     for n in sample_counts(rows, "rebuild"):
         for normals in (0, 1):
             for huge in (1, 0):
                 key = (n, normals, huge)
                 r, f, f2 = rows[("rebuild", key)], rows[("memoryFloor", key)], rows[("twoThreadMemoryFloor", key)]
+                p, fp = rows[("rebuildInPlace", key)], rows[("inPlaceMemoryFloor", key)]
+                two_threads = r["triangles"] >= TWO_THREAD_TRIANGLES
                 lines.append(
                     f"| {n} | {'on' if normals else 'off'} | {'2 MiB' if huge else '4 KiB'} "
-                    f"| {ms(r):.3f} | {ns_per(r, 'samples'):.2f} | {ns_per(r, 'triangles'):.2f} "
-                    f"| {ms(f):.3f} | **{ms(r) / ms(f):.2f}** "
-                    + (
-                        f"| {ms(f2):.3f} | **{ms(r) / ms(f2):.2f}** "
-                        if r["triangles"] >= TWO_THREAD_TRIANGLES
-                        else "| – | – "
-                    )
-                    + f"| {r['page_faults']:.0f}, {f['page_faults']:.0f}, {f2['page_faults']:.0f} |"
+                    f"| {spread(r)} | {ns_per(r, 'triangles'):.2f} | {spread(f)} | {ratio(r, f)} "
+                    + (f"| {spread(f2)} | {ratio(r, f2)} " if two_threads else "| – | – ")
+                    + f"| {spread(p)} | {spread(fp)} | {ratio(p, fp)} "
+                    + f"| {r['page_faults']:.0f}, {f['page_faults']:.0f}, {p['page_faults']:.0f} |"
                 )
     return "\n".join(lines)
 
@@ -165,9 +209,11 @@ def plot(rows, path):
         ("memoryFloor", (0, 1), "memory floor, normals off", "C1", ":", "s"),
         ("memoryFloor", (1, 0), "memory floor, normals on, 4 KiB pages", "C1", "--", "s"),
         ("twoThreadMemoryFloor", (1, 1), "two-thread memory floor, normals on", "C3", "-", "^"),
+        ("rebuildInPlace", (1, 1), "patch rebuild in place, normals on", "C2", "-", "o"),
+        ("inPlaceMemoryFloor", (1, 1), "in-place memory floor, normals on", "C2", "--", "s"),
     ])
     rebuilds.set_ylabel("time per rebuild (ms)")
-    rebuilds.set_title("Rebuild against the memory floor\n(2 MiB pages unless noted)")
+    rebuilds.set_title("Rebuild against the memory floor, best of fresh processes\n(fresh arrays and 2 MiB pages unless noted)")
     draw_series(frames, rows, [
         ("windowCachedFrame", (1,), "patch's cached frame, window, lit", "C0", "-", "o"),
         ("windowCachedFrame", (0,), "patch's cached frame, window, unlit", "C0", ":", "o"),
@@ -197,14 +243,24 @@ def replace_tables(document, tables):
 
 
 def main():
-    context, rows = load(sys.argv[1])
+    arguments = argparse.ArgumentParser()
+    arguments.add_argument("results")
+    arguments.add_argument("plot")
+    arguments.add_argument("--update", metavar="PERFORMANCE.md")
+    arguments.add_argument("rebuilds", nargs="*")
+    options = arguments.parse_intermixed_args()
+    context, rows = load(options.results)
+    for path in options.rebuilds:
+        context = context or load(path)[0]
+    rows = {key: row for key, row in rows.items() if key[0] not in REBUILD_BENCHMARKS}
+    rows.update(load_processes(options.rebuilds))
     tables = "\n\n".join(
         [machine(context), rebuild_table(rows), frame_table(rows), window_table(rows), start_up(rows)]
     ) + "\n"
     print(tables, end="")
-    plot(rows, sys.argv[2])
-    if len(sys.argv) > 3:
-        replace_tables(sys.argv[3], tables)
+    plot(rows, options.plot)
+    if options.update:
+        replace_tables(options.update, tables)
 
 
 if __name__ == "__main__":

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <new>
-#include <optional>
 #include <utility>
 
 #include "platform/address_space.h"
@@ -37,36 +36,45 @@ SampleCounts smallerCounts(SampleCounts failed, SampleCounts built) {
             std::max(failed.evaluations / 2, BezierPatch::kMinSamples)};
 }
 
-// The mesh for `counts` if its arrays fit and the driver still has room to draw it, else
-// nothing. At the floor only the arrays must fit: there is nothing smaller to show, and two
+// Writes the mesh for `counts` into `mesh`; true if its arrays fit and the driver still has room
+// to draw it. At the floor only the arrays must fit: there is nothing smaller to show, and two
 // triangles ask next to nothing of a driver that has drawn the frames before.
-std::optional<Tessellation> tessellateIfItFits(const BezierCurve (&columnCurves)[4],
-                                               SampleCounts counts, bool withNormals) {
+bool tessellateIfItFits(const BezierCurve (&columnCurves)[4], SampleCounts counts, bool withNormals,
+                        Tessellation& mesh) {
     try {
-        Tessellation mesh =
-            tessellate(columnCurves, counts.curves, counts.evaluations, withNormals);
-        if (counts.atFloor() ||
-            addressSpaceAvailable(drawingHeadroomBytes(counts.triangles(), withNormals))) {
-            return mesh;
-        }
+        tessellateInto(mesh, columnCurves, counts.curves, counts.evaluations, withNormals);
+        return counts.atFloor() ||
+               addressSpaceAvailable(drawingHeadroomBytes(counts.triangles(), withNormals));
     } catch (const std::bad_alloc&) {
+        return false;
     }
-    return std::nullopt;
 }
 
-// The mesh for `counts`, or for the first smaller counts that fit in memory, to which `counts`
-// is then set. `unusedNormals`, those kept from an earlier mesh while normals are off, are given
-// up first, before the counts come down. Throws std::bad_alloc when not even the floor fits.
-Tessellation tessellateLargestThatFits(const BezierCurve (&columnCurves)[4], SampleCounts& counts,
-                                       SampleCounts built, bool withNormals,
-                                       std::unique_ptr<float[]>& unusedNormals) {
+// Whether writing the mesh for `counts` into `mesh` keeps an array larger than it needs.
+bool keepsSpareRoom(const Tessellation& mesh, SampleCounts counts, bool withNormals) {
+    const std::size_t floats = 9 * counts.triangles();
+    auto spare = [floats](const FloatArray& array) {
+        return array.resizesInPlace(floats) && array.capacity() > floats;
+    };
+    return spare(mesh.triangles) || (withNormals && spare(mesh.normals));
+}
+
+// Writes into `mesh` the mesh for `counts`, or for the first smaller counts that fit in memory,
+// to which `counts` is then set. The first try writes into the arrays held, in place where they
+// fit. When a try fails, its arrays are released; if they were larger than it needed, the same
+// counts are tried again in fresh arrays of their size. Then the normals kept unused while
+// normals are off are given up, before the counts come down. Throws std::bad_alloc when not even
+// the floor fits.
+void tessellateLargestThatFits(const BezierCurve (&columnCurves)[4], SampleCounts& counts,
+                               SampleCounts built, bool withNormals, Tessellation& mesh) {
     for (;;) {
-        if (std::optional<Tessellation> mesh =
-                tessellateIfItFits(columnCurves, counts, withNormals)) {
-            return std::move(*mesh);
-        }
-        if (unusedNormals) {
-            unusedNormals.reset();
+        const bool spareRoom = keepsSpareRoom(mesh, counts, withNormals);
+        if (tessellateIfItFits(columnCurves, counts, withNormals, mesh)) return;
+        mesh.triangles.reset();
+        if (withNormals) mesh.normals.reset();
+        if (spareRoom) continue;
+        if (!withNormals && mesh.normals != nullptr) {
+            mesh.normals.reset();
         } else if (counts.atFloor()) {
             throw std::bad_alloc();
         } else {
@@ -132,10 +140,10 @@ void BezierPatch::draw() {
     // vertex and normal. Each vertex carries its triangle's normal, so the lit picture is the
     // same as with one normal sent before each triangle.
     glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, triangles_.get());
+    glVertexPointer(3, GL_FLOAT, 0, mesh_.triangles.get());
     if (normalsEnabled_) {
         glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_FLOAT, 0, normals_.get());
+        glNormalPointer(GL_FLOAT, 0, mesh_.normals.get());
     }
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(3 * triangleCount()));
     glDisableClientState(GL_NORMAL_ARRAY);
@@ -144,16 +152,13 @@ void BezierPatch::draw() {
 
 void BezierPatch::rebuild() {
     report(ConsoleStream::Output, "\nComputes/Recomputes patch triangles");
-    // The old triangles go first, and so do the old normals when new ones are to replace them.
-    // With normals off those stay, unused, for a later rebuild with normals on, unless the new
-    // mesh does not fit beside them.
-    triangles_.reset();
-    if (normalsEnabled_) normals_.reset();
+    // The new mesh is written over the old, in arrays that fit or fresh ones. With normals off
+    // the old normals stay, unused, for a later rebuild with normals on, unless the new mesh
+    // does not fit beside them.
     const SampleCounts asked{curveCount_, evaluationsPerCurve_};
     SampleCounts shown = asked;
-    Tessellation result = tessellateLargestThatFits(columnCurves_, shown,
-                                                    {builtCurveCount_, builtEvaluationsPerCurve_},
-                                                    normalsEnabled_, normals_);
+    tessellateLargestThatFits(columnCurves_, shown, {builtCurveCount_, builtEvaluationsPerCurve_},
+                              normalsEnabled_, mesh_);
     if (shown != asked) {
         report(ConsoleStream::Errors,
                "\nNot enough memory for %u x %u samples%s (about %.1f MB);"
@@ -164,8 +169,6 @@ void BezierPatch::rebuild() {
     // The counts describe the mesh drawn, so that the next step starts from it.
     curveCount_ = builtCurveCount_ = shown.curves;
     evaluationsPerCurve_ = builtEvaluationsPerCurve_ = shown.evaluations;
-    triangles_ = std::move(result.triangles);
-    if (normalsEnabled_) normals_ = std::move(result.normals);
     report(ConsoleStream::Output, "\nNumber of triangles: %d", static_cast<int>(triangleCount()));
     needsRebuild_ = false;
 }

@@ -2,9 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "geometry/bezier_curve.h"
+#include "surface/tessellation.h"
 
 namespace velmora {
 
@@ -56,13 +56,13 @@ class BezierPatch {
     // 2 (N - 1)(M - 1) for the current counts.
     std::size_t triangleCount() const;
     // Nine floats a triangle, or null before the first rebuild.
-    const float* triangles() const { return triangles_.get(); }
+    const float* triangles() const { return mesh_.triangles.get(); }
     // Three floats a vertex, each triangle's normal once for each of its vertices, so
     // index-aligned with triangles() while normals are on. A rebuild with normals off keeps those
     // of the last rebuild with normals on, which then belong to other counts, unless the new mesh
     // needs their memory; null before the first rebuild with normals on and after they were
     // given up.
-    const float* normals() const { return normals_.get(); }
+    const float* normals() const { return mesh_.normals.get(); }
 
   private:
     void rebuild();
@@ -77,8 +77,8 @@ class BezierPatch {
     // The counts of the mesh last built, 0 before the first rebuild.
     std::uint32_t builtCurveCount_ = 0;
     std::uint32_t builtEvaluationsPerCurve_ = 0;
-    std::unique_ptr<float[]> triangles_;
-    std::unique_ptr<float[]> normals_;
+    // Rewritten in place by a rebuild that fits in its arrays (FloatArray::resize).
+    Tessellation mesh_;
 };
 
 }  // namespace velmora

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "surface/float_array.h"
 #include "surface/triangle_normal.h"
 
 namespace velmora {
@@ -81,50 +80,66 @@ struct SampleRow {
     RowCoordinates coordinates() const { return {x.data(), y.data(), z.data()}; }
 };
 
-// Eighteen floats a cell: the normal of its first triangle three times, once for each of its
-// vertices, then that of its second. One triangle per loop, and an output that overlaps no
-// input, let each loop vectorise.
+// Eight floats a cell: the normal of its first triangle and that of its second, each followed by
+// a float of padding, so that a normal is copied as 16 bytes as a corner is. One triangle per
+// loop, and an output that overlaps no input, let each loop vectorise.
 void normalsOfOneTriangleEach(RowCoordinates v0, RowCoordinates v1, RowCoordinates v2,
                               std::size_t cells, float* __restrict out) {
     for (std::size_t j = 0; j < cells; ++j) {
         const Point3 normal = triangleNormal(v0.at(j), v1.at(j), v2.at(j));
-        for (std::size_t corner = 0; corner < 9; corner += 3) {
-            out[18 * j + corner] = normal.x;
-            out[18 * j + corner + 1] = normal.y;
-            out[18 * j + corner + 2] = normal.z;
-        }
+        out[8 * j] = normal.x;
+        out[8 * j + 1] = normal.y;
+        out[8 * j + 2] = normal.z;
     }
 }
 
-// The normals of each cell's triangles (p00, p10, p11) and (p11, p01, p00).
-float* cellNormals(RowCoordinates top, RowCoordinates bottom, std::size_t cells, float* out) {
-    normalsOfOneTriangleEach(top, bottom, bottom.shifted(1), cells, out);
-    normalsOfOneTriangleEach(bottom.shifted(1), top.shifted(1), top, cells, out + 9);
-    return out + 18 * cells;
+// The normals of each cell's triangles (p00, p10, p11) and (p11, p01, p00), for one row of cells.
+struct NormalRow {
+    std::vector<float> normals;
+
+    explicit NormalRow(std::size_t cells) : normals(8 * cells) {}
+
+    void compute(RowCoordinates top, RowCoordinates bottom) {
+        const std::size_t cells = normals.size() / 8;
+        normalsOfOneTriangleEach(top, bottom, bottom.shifted(1), cells, normals.data());
+        normalsOfOneTriangleEach(bottom.shifted(1), top.shifted(1), top, cells, normals.data() + 4);
+    }
+};
+
+constexpr std::size_t kWideCopy = 4 * sizeof(float), kExactCopy = 3 * sizeof(float);
+
+// Three points of three floats, each copied as 16 bytes, its own 12 and 4 that the next copy
+// overwrites, but the last, of which `lastCopy` bytes are copied.
+inline float* copyThree(float* out, const float* a, const float* b, const float* c,
+                        std::size_t lastCopy) {
+    std::memcpy(out, a, kWideCopy);
+    std::memcpy(out + 3, b, kWideCopy);
+    std::memcpy(out + 6, c, lastCopy);
+    return out + 9;
 }
 
-// The six corners of each cell, (p00, p10, p11) and (p11, p01, p00). Each corner is copied as
-// 16 bytes, its own 12 and 4 that the next copy overwrites; the last corner of a row is copied
-// exactly, to stay inside the row's output.
-float* cellTriangles(const SampleRow& top, const SampleRow& bottom, float* out) {
-    constexpr std::size_t kWide = 4 * sizeof(float), kExact = 3 * sizeof(float);
+// One row of cells in one pass: the six corners of each cell, (p00, p10, p11) and (p11, p01,
+// p00), and, unless `normals` is null, each triangle's normal once for each of its vertices. The
+// last copy of a row is exact, to stay inside the row's output.
+void writeCellRow(const SampleRow& top, const SampleRow& bottom, const NormalRow* normals,
+                  float*& vertexOut, float*& normalOut) {
     const std::size_t cells = top.x.size() - 1;
     auto copyCell = [&](std::size_t j, std::size_t lastCopy) {
         const float* p00 = top.points.data() + 3 * j;
         const float* p10 = bottom.points.data() + 3 * j;
-        std::memcpy(out, p00, kWide);
-        std::memcpy(out + 3, p10, kWide);
-        std::memcpy(out + 6, p10 + 3, kWide);
-        std::memcpy(out + 9, p10 + 3, kWide);
-        std::memcpy(out + 12, p00 + 3, kWide);
-        std::memcpy(out + 15, p00, lastCopy);
-        out += 18;
+        vertexOut = copyThree(vertexOut, p00, p10, p10 + 3, kWideCopy);
+        vertexOut = copyThree(vertexOut, p10 + 3, p00 + 3, p00, lastCopy);
+        if (normals) {
+            const float* first = normals->normals.data() + 8 * j;
+            const float* second = first + 4;
+            normalOut = copyThree(normalOut, first, first, first, kWideCopy);
+            normalOut = copyThree(normalOut, second, second, second, lastCopy);
+        }
     };
     for (std::size_t j = 0; j + 1 < cells; ++j) {
-        copyCell(j, kWide);
+        copyCell(j, kWideCopy);
     }
-    copyCell(cells - 1, kExact);
-    return out;
+    copyCell(cells - 1, kExactCopy);
 }
 
 // The rows of cells [firstCellRow, endCellRow), each written at its own place in the arrays, so
@@ -137,30 +152,33 @@ struct CellRows {
     std::size_t first, end;
 };
 
-inline void writeCellRows(const CellRows& rows, Tessellation& result) {
+// Where the rows of cells go: nine floats a triangle, and as many normals unless null.
+struct MeshArrays {
+    float* triangles;
+    float* normals;
+};
+
+inline void writeCellRows(const CellRows& rows, MeshArrays out) {
     const BezierCurve(&columnCurves)[4] = rows.columnCurves;
     const std::vector<float>& u = rows.u;
     const ParameterPowers& v = rows.v;
     const std::size_t firstCellRow = rows.first, endCellRow = rows.end;
     const std::size_t m = v.t1.size(), cellsPerRow = m - 1;
-    float* vertexOut = result.triangles.get() + 18 * cellsPerRow * firstCellRow;
-    float* normalOut =
-        result.normals ? result.normals.get() + 18 * cellsPerRow * firstCellRow : nullptr;
+    float* vertexOut = out.triangles + 18 * cellsPerRow * firstCellRow;
+    float* normalOut = out.normals ? out.normals + 18 * cellsPerRow * firstCellRow : nullptr;
 
     // Two rows of samples at a time: each row of cells is written as soon as both its rows are
     // known, while they are still in the cache.
     SampleRow top(m), bottom(m);
+    NormalRow normals(out.normals ? cellsPerRow : 0);
     BezierCurve cross;
     for (std::size_t i = firstCellRow; i <= endCellRow; ++i) {
         cross.setPoints(columnCurves[0].pointAt(u[i]), columnCurves[1].pointAt(u[i]),
                         columnCurves[2].pointAt(u[i]), columnCurves[3].pointAt(u[i]));
         bottom.sample(cross, v);
         if (i > firstCellRow) {
-            vertexOut = cellTriangles(top, bottom, vertexOut);
-            if (normalOut) {
-                normalOut =
-                    cellNormals(top.coordinates(), bottom.coordinates(), cellsPerRow, normalOut);
-            }
+            if (out.normals) normals.compute(top.coordinates(), bottom.coordinates());
+            writeCellRow(top, bottom, out.normals ? &normals : nullptr, vertexOut, normalOut);
         }
         std::swap(top, bottom);
     }
@@ -169,24 +187,24 @@ inline void writeCellRows(const CellRows& rows, Tessellation& result) {
 // The row writer compiled twice, with everything it calls inlined: for any x86-64 and for AVX2.
 // Both do the same IEEE operations in the same order, with no fused multiply-add, so they give
 // the same bits; AVX2 does four doubles at a time where the baseline does two.
-__attribute__((flatten)) void writeCellRowsBaseline(const CellRows& rows, Tessellation& result) {
-    writeCellRows(rows, result);
+__attribute__((flatten)) void writeCellRowsBaseline(const CellRows& rows, MeshArrays out) {
+    writeCellRows(rows, out);
 }
 
 #if defined(__x86_64__)
 __attribute__((target("avx2"), flatten)) void writeCellRowsAvx2(const CellRows& rows,
-                                                                Tessellation& result) {
-    writeCellRows(rows, result);
+                                                                MeshArrays out) {
+    writeCellRows(rows, out);
 }
 #endif
 
 // Elsewhere than on x86-64 there is only the baseline, and the set given goes unread.
 void writeCellRowsWith([[maybe_unused]] InstructionSet instructions, const CellRows& rows,
-                       Tessellation& result) {
+                       MeshArrays out) {
 #if defined(__x86_64__)
-    if (instructions == InstructionSet::Avx2) return writeCellRowsAvx2(rows, result);
+    if (instructions == InstructionSet::Avx2) return writeCellRowsAvx2(rows, out);
 #endif
-    writeCellRowsBaseline(rows, result);
+    writeCellRowsBaseline(rows, out);
 }
 
 }  // namespace
@@ -214,21 +232,31 @@ InstructionSet fastestInstructionSet() {
 Tessellation tessellate(const BezierCurve (&columnCurves)[4], std::uint32_t curveCount,
                         std::uint32_t evaluationsPerCurve, bool withNormals,
                         InstructionSet instructions) {
+    Tessellation result;
+    tessellateInto(result, columnCurves, curveCount, evaluationsPerCurve, withNormals,
+                   instructions);
+    return result;
+}
+
+void tessellateInto(Tessellation& mesh, const BezierCurve (&columnCurves)[4],
+                    std::uint32_t curveCount, std::uint32_t evaluationsPerCurve, bool withNormals,
+                    InstructionSet instructions) {
     assert(curveCount >= 2 && evaluationsPerCurve >= 2);
     const std::size_t count = triangleCountFor(curveCount, evaluationsPerCurve);
-    Tessellation result;
-    result.triangles = uninitializedFloats(9 * count);
-    if (withNormals) result.normals = uninitializedFloats(9 * count);
+    mesh.triangles.resize(9 * count);
+    if (withNormals) mesh.normals.resize(9 * count);
 
     const std::vector<float> u = accumulatedParameters(curveCount);
     const ParameterPowers v(evaluationsPerCurve);
     const std::size_t cellRows = curveCount - 1;
+    float* const normals = withNormals ? mesh.normals.get() : nullptr;
     auto write = [&](std::size_t first, std::size_t end) {
-        writeCellRowsWith(instructions, {columnCurves, u, v, first, end}, result);
+        writeCellRowsWith(instructions, {columnCurves, u, v, first, end},
+                          {mesh.triangles.get(), normals});
     };
     if (count < kTwoThreadTriangleCount) {
         write(0, cellRows);
-        return result;
+        return;
     }
     // The later half on a second thread; the future's destructor waits for it on every way out,
     // and get() passes on what it threw. A thread the system refuses costs only time: the
@@ -242,7 +270,6 @@ Tessellation tessellate(const BezierCurve (&columnCurves)[4], std::uint32_t curv
     }
     write(0, half);
     if (laterHalf.valid()) laterHalf.get();
-    return result;
 }
 
 }  // namespace velmora

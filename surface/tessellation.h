@@ -2,9 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "geometry/bezier_curve.h"
+#include "surface/float_array.h"
 
 namespace velmora {
 
@@ -12,8 +12,8 @@ namespace velmora {
 // with the vertices: each triangle's normal three times, once for each of its vertices, which is
 // how arrays hand OpenGL a flat normal.
 struct Tessellation {
-    std::unique_ptr<float[]> triangles;
-    std::unique_ptr<float[]> normals;  // null unless asked for
+    FloatArray triangles;
+    FloatArray normals;  // empty unless asked for
 };
 
 // 2 (N - 1)(M - 1) for N cross curves of M evaluations.
@@ -43,5 +43,12 @@ InstructionSet fastestInstructionSet();
 Tessellation tessellate(const BezierCurve (&columnCurves)[4], std::uint32_t curveCount,
                         std::uint32_t evaluationsPerCurve, bool withNormals,
                         InstructionSet instructions = fastestInstructionSet());
+
+// The same, written into `mesh`: its triangles, and its normals when asked for, are resized as
+// FloatArray::resize does, in place when they already fit. Without normals, `mesh.normals` is
+// left as it was. On std::bad_alloc the arrays hold no mesh.
+void tessellateInto(Tessellation& mesh, const BezierCurve (&columnCurves)[4],
+                    std::uint32_t curveCount, std::uint32_t evaluationsPerCurve, bool withNormals,
+                    InstructionSet instructions = fastestInstructionSet());
 
 }  // namespace velmora

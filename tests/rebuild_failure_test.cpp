@@ -450,6 +450,16 @@ INSTANTIATE_TEST_SUITE_P(
                        {200, 200},
                        "",
                        false},
+        // Written in place, the lit mesh's arrays hold more than the smaller mesh needs and
+        // leave the driver too little room; fresh arrays of its size leave enough.
+        LimitedRebuild{"ArraysWithRoomToSpareGiveWayToFreshOnes",
+                       kLitMesh,
+                       {450, 450},
+                       true,
+                       8 * kMB,
+                       {450, 450},
+                       "",
+                       true},
         // Even without them the mesh does not fit; the last one was larger, so the counts halve.
         LimitedRebuild{"UnusedNormalsGoBeforeTheCountsHalve",
                        kLitMesh,
