@@ -10,13 +10,15 @@ extern ViewerState viewState;
 void onDisplay();
 void onReshape(int width, int height);
 // The frame loop's timer: asks for the next frame while the window can be seen, and while it
-// cannot, checks now and then that the window is still there.
+// cannot, checks now and then that the window is still there. Once the display has refused a
+// request for the window, it leaves the main loop instead.
 void onFrameDue(int generation);
 // Stops the frames while the window is hidden or fully covered, and starts them again on show.
 void onWindowStatus(int status);
 void onKeyboard(unsigned char key, int x, int y);
 
-// The program's status at a normal end: 0, or 1 when console output was lost.
+// The program's status at a normal end: 0, or 1 when console output was lost or the display
+// failed.
 int exitStatus();
 
 }  // namespace velmora

@@ -1,5 +1,6 @@
 #include <GL/freeglut.h>
 
+#include "platform/display_errors.h"
 #include "surface/console.h"
 #include "viewer/allocator_settings.h"
 #include "viewer/callbacks.h"
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
     glutWindowStatusFunc(onWindowStatus);
     // Closing the window ends the main loop, and the program as Esc does.
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
+    // So does a window that another program destroys, once the frame loop has noticed.
+    catchDisplayErrors();
     glutMainLoop();
     return exitStatus();
 }
