@@ -4,6 +4,7 @@
 #include "surface/console.h"
 #include "viewer/allocator_settings.h"
 #include "viewer/callbacks.h"
+#include "viewer/command_line.h"
 #include "viewer/display_sync.h"
 #include "viewer/scene.h"
 #include "viewer/scene_setup.h"
@@ -38,12 +39,14 @@ int main(int argc, char** argv) {
     using namespace velmora;
     applyAllocatorSettings();
     guardStandardStreams();
-    // The toolkit takes its own options; the program has none.
+    // The toolkit takes its own options, but for one; the program has none.
+    const bool iconic = takeIconicOption(argc, argv);
     glutInit(&argc, argv);
     glutInitWindowPosition(kWindow.x, kWindow.y);
     glutInitWindowSize(kWindow.width, kWindow.height);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutCreateWindow(kWindow.title);
+    if (iconic) glutIconifyWindow();
     askForSwapsPacedByTheDisplay();
     printBanner();
     initRendering();
