@@ -19,7 +19,8 @@ std::atomic<bool> failed{false};
 // Requests up to this code are the core protocol's, named in the display library's database.
 constexpr int kLastCoreRequest = 127;
 
-// In the display library's own words and layout, so that the message reads as it always has.
+// In the display library's own words and layout, less its serial numbers, so that the message
+// reads as it did when the library's own handler wrote it.
 void writeError(Display* display, const XErrorEvent& error) {
     char text[256] = "";
     XGetErrorText(display, error.error_code, text, sizeof text);

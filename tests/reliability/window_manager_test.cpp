@@ -117,6 +117,7 @@ class IconicUnderWindowManager : public ::testing::Test {
 
         windowManager_ = std::make_unique<ChildProcess>(
             std::vector<std::string>{"twm", "-f", VELMORA_TWM_CONFIG},
+            // In the C locale twm asks for the one character set that the "fixed" font has.
             EnvironmentChanges{{"DISPLAY", displayName_}, {"LC_ALL", "C"}});
         if (!waitUntil([&] { return windowManagerRuns(display_->get()); }, kTimeout)) {
             GTEST_SKIP() << "no window manager: twm did not start\n" << windowManager_->errors();
@@ -140,19 +141,13 @@ class IconicUnderWindowManager : public ::testing::Test {
             << "the window is not iconified";
     }
 
-    void TearDown() override {
-        // The viewer before the display it runs on, the display's client before its server.
-        viewer_.reset();
-        windowManager_.reset();
-        display_.reset();
-        server_.reset();
-    }
-
     Display* display() const { return display_->get(); }
     ChildProcess& viewer() { return *viewer_; }
     Window window() const { return window_; }
 
   private:
+    // Ended in the reverse order: the viewer and the window manager before the display's
+    // connection, and all of them before the server.
     std::unique_ptr<ChildProcess> server_;
     std::string displayName_;
     std::unique_ptr<e2e::TestDisplay> display_;
