@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/console.h"
+#include "platform/display_errors.h"
 #include "viewer/frame_pacer.h"
 #include "viewer/keyboard.h"
 #include "viewer/scene_setup.h"
@@ -69,6 +70,12 @@ void onDisplay() {
 }
 
 void onFrameDue(int generation) {
+    // The display refused a request for the window: it is gone. The program ends as it does when
+    // the window is closed, out of the main loop.
+    if (displayFailed()) {
+        glutLeaveMainLoop();
+        return;
+    }
     // A timer from before the window's last change; or no window, closed, and the main loop
     // ends after this pass.
     if (generation != frameLoop.generation || glutGetWindow() == 0) return;
@@ -78,9 +85,12 @@ void onFrameDue(int generation) {
         return;
     }
     // Nothing else touches a hidden window, so a window destroyed meanwhile would go unnoticed
-    // forever. Asking for its place is a round trip that fails for a window that is gone, and the
-    // display's error ends the program as it does when the window goes while it is seen.
+    // forever. Asking for its place is a round trip that fails for a window that is gone.
     glutGet(GLUT_WINDOW_X);
+    if (displayFailed()) {
+        glutLeaveMainLoop();
+        return;
+    }
     setFrameTimer(kFrameLoop.hiddenWindowCheck);
 }
 
@@ -101,7 +111,7 @@ void endProgram() {
     endScene();
     Console& console = Console::standard();
     console.finish();
-    std::exit(console.outputLost() ? EXIT_FAILURE : EXIT_SUCCESS);
+    std::exit(console.outputLost() || displayFailed() ? EXIT_FAILURE : EXIT_SUCCESS);
 }
 
 void onKeyboard(unsigned char key, int /*x*/, int /*y*/) {

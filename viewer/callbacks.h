@@ -10,14 +10,16 @@ extern ViewerState viewState;
 void onDisplay();
 void onReshape(int width, int height);
 // The frame loop's timer: asks for the next frame while the window can be seen, and while it
-// cannot, checks now and then that the window is still there.
+// cannot, checks now and then that the window is still there. Once the display has refused a
+// request for the window, it leaves the main loop instead.
 void onFrameDue(int generation);
 // Stops the frames while the window is hidden or fully covered, and starts them again on show.
 void onWindowStatus(int status);
 void onKeyboard(unsigned char key, int x, int y);
 
 // Ends the program on its own path: the patch's teardown, what the console still holds, then
-// status 0, or 1 when console output was lost, the teardown's own included.
+// status 0, or 1 when console output was lost (the teardown's own included) or the display
+// failed.
 [[noreturn]] void endProgram();
 
 }  // namespace velmora

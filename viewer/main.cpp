@@ -2,9 +2,11 @@
 
 #include "platform/allocator_settings.h"
 #include "platform/console.h"
+#include "platform/display_errors.h"
 #include "platform/standard_streams.h"
 #include "platform/swap_interval.h"
 #include "viewer/callbacks.h"
+#include "viewer/command_line.h"
 #include "viewer/scene.h"
 #include "viewer/scene_setup.h"
 
@@ -37,12 +39,14 @@ int main(int argc, char** argv) {
     using namespace velmora;
     applyAllocatorSettings();
     guardStandardStreams();
-    // The toolkit takes its own options; the program has none.
+    // The toolkit takes its own options, but for one; the program has none.
+    const bool iconic = takeIconicOption(argc, argv);
     glutInit(&argc, argv);
     glutInitWindowPosition(kWindow.x, kWindow.y);
     glutInitWindowSize(kWindow.width, kWindow.height);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutCreateWindow(kWindow.title);
+    if (iconic) glutIconifyWindow();
     askForSwapsPacedByTheDisplay();
     printBanner();
     initRendering();
@@ -53,6 +57,8 @@ int main(int argc, char** argv) {
     glutWindowStatusFunc(onWindowStatus);
     // Closing the window ends the main loop, and the program as Esc does.
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
+    // So does a window that another program destroys, once the frame loop has noticed.
+    catchDisplayErrors();
     glutMainLoop();
     endProgram();
 }

@@ -1,11 +1,13 @@
 // The real viewer while its window cannot be seen: it must not spend a core on frames nobody
-// sees, and it must draw again once the window shows.
+// sees, and it must draw again once the window shows; and once another program has destroyed
+// the window, seen or not, it must end cleanly.
 #include <gtest/gtest.h>
 #include <poll.h>
 
 #include <algorithm>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "tests/e2e/harness/viewer_test.h"
 #include "tests/reliability/viewer_reports.h"
@@ -97,27 +99,58 @@ INSTANTIATE_TEST_SUITE_P(Ways, HiddenWindow,
                              return info.param == Hiding::Unmapped ? "Unmapped" : "FullyCovered";
                          });
 
-// A window destroyed by another client while it is unmapped: the viewer notices within a few
-// seconds, as it does when the window goes while seen, and ends through the normal exit with
-// the display's error, status 1 and the teardown last.
-using DestroyedWhileHidden = e2e::ViewerTest;
+// Whether each line of the viewer's standard error belongs to one report of the display's
+// error: its first line, then its indented details. Anything else is a message the viewer's
+// end should not have written, such as the display library's "extension missing" lines that
+// a teardown inside its error handler brings.
+::testing::AssertionResult isOneDisplayErrorReport(const std::string& errors) {
+    int reports = 0;
+    for (const std::string_view line : lines(errors)) {
+        if (line.rfind("X Error of failed request:", 0) == 0) {
+            ++reports;
+        } else if (!line.empty() && line.rfind("  ", 0) != 0) {
+            return ::testing::AssertionFailure() << "a line besides the error's: " << line;
+        }
+    }
+    if (reports != 1) return ::testing::AssertionFailure() << reports << " reports of the error";
+    return ::testing::AssertionSuccess();
+}
 
-TEST_F(DestroyedWhileHidden, EndsTheProgramWithTheTeardownLast) {
-    ASSERT_TRUE(window().setMapped(false, kTimeout)) << "the window stays mapped";
-    const double hiddenShare = coreShareOver(viewer().pid(), std::chrono::seconds(1));
+// A window destroyed by another client, while it is seen or while it is unmapped: the viewer
+// notices within a few seconds and ends through its normal exit, with the display's error
+// alone on standard error, status 1 and the teardown last.
+class DestroyedWindow : public e2e::ViewerTest, public ::testing::WithParamInterface<bool> {
+  protected:
+    bool hidden() const { return GetParam(); }
+};
+
+TEST_P(DestroyedWindow, EndsTheProgramWithTheErrorAloneAndTheTeardownLast) {
+    double hiddenShare = 0;
+    if (hidden()) {
+        ASSERT_TRUE(window().setMapped(false, kTimeout)) << "the window stays mapped";
+        hiddenShare = coreShareOver(viewer().pid(), std::chrono::seconds(1));
+    }
     const auto destroyed = Clock::now();
     window().destroyLikeAnotherClient();
     const std::optional<ExitStatus> status = viewer().waitForExit(destroyed + kTimeout);
     ASSERT_TRUE(status) << "the viewer still waits for a window that is gone";
     const std::chrono::duration<double> took = Clock::now() - destroyed;
     RecordProperty("seconds_to_end", std::to_string(took.count()));
-    RecordProperty("hidden_core_share", std::to_string(hiddenShare));
-    EXPECT_LT(hiddenShare, kMostCoreWhileHidden);
+    if (hidden()) {
+        RecordProperty("hidden_core_share", std::to_string(hiddenShare));
+        EXPECT_LT(hiddenShare, kMostCoreWhileHidden);
+    }
     EXPECT_TRUE(status->exited && status->code == 1) << describe(*status);
     const std::string& output = viewer().output();
     EXPECT_EQ(output.substr(output.size() - std::min(output.size(), kTeardownMessage.size())),
               kTeardownMessage);
+    EXPECT_TRUE(isOneDisplayErrorReport(viewer().errors())) << viewer().errors();
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, DestroyedWindow, ::testing::Values(false, true),
+                         [](const auto& info) {
+                             return info.param ? "WhileHidden" : "WhileVisible";
+                         });
 
 }  // namespace
 }  // namespace velmora::testing

@@ -99,8 +99,8 @@ class OutOfMemory : public ::testing::Test {
     void SetUp() override {
         if (VELMORA_VIEWER_SANITIZED) {
             GTEST_SKIP()
-                << "AddressSanitizer reserves terabytes of address space for its shadow "
-                   "memory, so no limit on the address space leaves the viewer room to run";
+                << "the sanitizers reserve terabytes of address space for their shadow memory, "
+                   "so no limit on the address space leaves the viewer room to run";
         }
         running_ = std::make_unique<e2e::RunningViewer>(launch());
         ASSERT_TRUE(running_->start());

@@ -182,6 +182,9 @@ void glutTimerFunc(unsigned int milliseconds, void (*callback)(int), int value) 
     record("glutTimerFunc", {double(milliseconds),
                              double(reinterpret_cast<std::uintptr_t>(callback)), double(value)});
 }
+void glutLeaveMainLoop() {
+    record("glutLeaveMainLoop");
+}
 // The one window, never recorded: the callbacks only ask whether it is still there.
 int glutGetWindow() {
     return 1;
