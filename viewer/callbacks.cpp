@@ -4,9 +4,11 @@
 #include <GL/glu.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 
 #include "surface/console.h"
+#include "viewer/allocator_settings.h"
 #include "viewer/frame_pacer.h"
 #include "viewer/keyboard.h"
 #include "viewer/scene_setup.h"
@@ -26,6 +28,7 @@ struct FrameLoop {
     bool hidden = false;
 };
 FrameLoop frameLoop;
+std::size_t trianglesLastDrawn = 0;
 
 void setFrameTimer(std::chrono::steady_clock::duration delay) {
     const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(delay).count();
@@ -60,6 +63,8 @@ void onDisplay() {
     glPopMatrix();
     glFlush();
     glutSwapBuffers();
+    if (scenePatch.triangleCount() < trianglesLastDrawn) releaseFreeHeap();
+    trianglesLastDrawn = scenePatch.triangleCount();
     // Tied to frames, not to time.
     viewState.spinAngle = nextSpinAngle(viewState.spinAngle);
     // Frames drawn for a key or an exposure come between the timer's, which keep their pace.
