@@ -28,8 +28,8 @@ inline void applyAllocatorSettings() {
 #endif
 }
 
-// The heap kept for the next frame is sized to the last mesh drawn; after a smaller one its
-// free part would stay resident for good, so it is handed back, once, when the mesh shrinks.
+// What the heap keeps free for the next frame grows with the largest mesh drawn, and would stay
+// resident for good after a smaller one; it is handed back when a frame draws fewer triangles.
 inline void releaseFreeHeap() {
 #ifdef __GLIBC__
     malloc_trim(0);

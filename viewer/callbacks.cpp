@@ -63,6 +63,7 @@ void onDisplay() {
     glPopMatrix();
     glFlush();
     glutSwapBuffers();
+    // After the swap, when the larger mesh and the driver's blocks for its frames are free.
     if (scenePatch.triangleCount() < trianglesLastDrawn) releaseFreeHeap();
     trianglesLastDrawn = scenePatch.triangleCount();
     // Tied to frames, not to time.
