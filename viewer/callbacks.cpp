@@ -4,8 +4,10 @@
 #include <GL/glu.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 
+#include "platform/allocator_settings.h"
 #include "platform/console.h"
 #include "platform/display_errors.h"
 #include "viewer/frame_pacer.h"
@@ -27,6 +29,7 @@ struct FrameLoop {
     bool hidden = false;
 };
 FrameLoop frameLoop;
+std::size_t trianglesLastDrawn = 0;
 
 void setFrameTimer(std::chrono::steady_clock::duration delay) {
     const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(delay).count();
@@ -61,6 +64,9 @@ void onDisplay() {
     glPopMatrix();
     glFlush();
     glutSwapBuffers();
+    // After the swap, when the larger mesh and the driver's blocks for its frames are free.
+    if (scenePatch.triangleCount() < trianglesLastDrawn) releaseFreeHeap();
+    trianglesLastDrawn = scenePatch.triangleCount();
     // Tied to frames, not to time.
     viewState.spinAngle = nextSpinAngle(viewState.spinAngle);
     // Frames drawn for a key or an exposure come between the timer's, which keep their pace.

@@ -36,29 +36,6 @@ class LongRun : public ::testing::Test {
         ASSERT_TRUE(running_->start());
     }
 
-    // Types the keys and waits for a frame that sent the triangles they lead to.
-    ::testing::AssertionResult typeAndAwait(const std::string& keys, ExpectedViewer& expected) {
-        for (unsigned char key : keys) {
-            expected.press(key);
-        }
-        ChildProcess& viewer = running_->process();
-        const std::size_t from = viewer.output().size();
-        const ::testing::AssertionResult typed = running_->type(keys);
-        if (!typed) return typed;
-        const std::size_t triangles = std::size_t(expected.triangles());
-        const std::size_t normals = expected.lighting ? 3 * triangles : 0;
-        auto shown = [&](const std::string& out) {
-            for (const FrameReport& f : frameReports(std::string_view(out).substr(from))) {
-                if (f.vertices == 3 * triangles && f.normals == normals) return true;
-            }
-            return false;
-        };
-        if (viewer.waitForOutput(shown, deadline_)) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure()
-               << "no frame with " << triangles << " triangles and " << normals << " normals\n"
-               << viewer.errors();
-    }
-
     std::unique_ptr<e2e::RunningViewer> running_;
     Clock::time_point deadline_ = Clock::now() + kRunTimeout;
 };
@@ -73,8 +50,8 @@ TEST_F(LongRun, MemoryStaysFlatOver20000Frames) {
         ASSERT_TRUE(
             viewer.waitForOutput([&](auto& out) { return lastFrame(out) >= next; }, deadline_))
             << "stopped at frame " << lastFrame(viewer.output()) << viewer.errors();
-        ASSERT_TRUE(typeAndAwait(keys('p', 'm', 'j'), expected));
-        ASSERT_TRUE(typeAndAwait(keys('p', 'n', 'h'), expected));
+        ASSERT_TRUE(typeAndAwaitFrame(*running_, keys('p', 'm', 'j'), expected, deadline_));
+        ASSERT_TRUE(typeAndAwaitFrame(*running_, keys('p', 'n', 'h'), expected, deadline_));
         ++excursions;
         // Each excursion ends at the counts the run started with. The first rebuild there that
         // comes after Mesa has set up its lit and its large frames once is the baseline.

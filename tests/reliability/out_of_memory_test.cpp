@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -201,16 +202,35 @@ TEST_F(OutOfMemory, UnusedNormalsGiveWayBeforeTheCountsComeDown) {
     EXPECT_TRUE(endsNormally(viewer, deadline_));
 }
 
+// A limit on the address space set before the viewer starts, and the threads llvmpipe draws with.
+struct StartLimit {
+    rlim_t mebibytes;
+    int rendererThreads;
+};
+
+void PrintTo(const StartLimit& limit, std::ostream* out) {
+    *out << limit.mebibytes << " MiB, " << limit.rendererThreads << " renderer thread"
+         << (limit.rendererThreads == 1 ? "" : "s");
+}
+
+// As many threads as llvmpipe starts by itself on a machine with 16 cores, one a core: each
+// brings two threads' stacks, about 16 MiB of address space.
+constexpr int kDesktopRendererThreads = 16;
+
 // With the limit set before the viewer starts, start-up itself takes what it can of it: llvmpipe
 // sizes some of its buffers to the room there is, so from about 260 MiB, which start-up needs
-// with one renderer thread, to 700 MiB little or much may be left for the patch. With the
-// patch in view and lit, the counts are raised in large steps, so that one rebuild asks for much
-// more than the last: its arrays may well fit where the driver's memory to draw them does not.
-class OutOfMemoryFromTheStart : public OutOfMemory, public ::testing::WithParamInterface<rlim_t> {
+// with one renderer thread, to 700 MiB little or much may be left for the patch. Each of its
+// threads takes room for two threads' stacks too. With the patch in view and lit, the counts are
+// raised in large steps, so that one rebuild asks for much more than the last: its arrays may
+// well fit where the driver's memory to draw them does not.
+class OutOfMemoryFromTheStart : public OutOfMemory,
+                                public ::testing::WithParamInterface<StartLimit> {
   protected:
     e2e::ViewerLaunch launch() const override {
         e2e::ViewerLaunch launch = withFrameProbe(kTimeout);
-        launch.runner = {"prlimit", "--as=" + std::to_string(GetParam() << 20)};
+        // Set here, since the launch's environment cannot replace the one thread it gives.
+        launch.runner = {"env", "LP_NUM_THREADS=" + std::to_string(GetParam().rendererThreads),
+                         "prlimit", "--as=" + std::to_string(GetParam().mebibytes << 20)};
         return launch;
     }
 };
@@ -228,7 +248,7 @@ TEST_P(OutOfMemoryFromTheStart, NeitherTheArraysNorTheDriverRunShortUnseen) {
         reached += kLargeStepsPerBatch;
     }
     EXPECT_FALSE(readErrors(viewer.errors()).complaints.empty())
-        << "the whole mesh at the cap fitted under " << GetParam() << " MiB";
+        << "the whole mesh at the cap fitted under " << GetParam().mebibytes << " MiB";
     // A few more frames at the counts shown, and some with the polygons as lines, which the
     // driver draws without a rebuild.
     ASSERT_NO_FATAL_FAILURE(typeAndSettle("l"));
@@ -240,13 +260,17 @@ TEST_P(OutOfMemoryFromTheStart, NeitherTheArraysNorTheDriverRunShortUnseen) {
     EXPECT_TRUE(endsNormally(viewer, deadline_));
 }
 
-// Limits in MiB.
-INSTANTIATE_TEST_SUITE_P(Limits, OutOfMemoryFromTheStart,
-                         ::testing::Values(rlim_t{270}, rlim_t{350}, rlim_t{400}, rlim_t{550},
-                                           rlim_t{700}),
-                         [](const ::testing::TestParamInfo<rlim_t>& info) {
-                             return std::to_string(info.param) + "MiB";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Limits, OutOfMemoryFromTheStart,
+    ::testing::Values(StartLimit{270, 1}, StartLimit{350, 1}, StartLimit{400, 1},
+                      StartLimit{550, 1}, StartLimit{700, 1},
+                      StartLimit{600, kDesktopRendererThreads},
+                      StartLimit{700, kDesktopRendererThreads}),
+    [](const ::testing::TestParamInfo<StartLimit>& info) {
+        const int threads = info.param.rendererThreads;
+        return std::to_string(info.param.mebibytes) + "MiB" +
+               (threads == 1 ? "" : "With" + std::to_string(threads) + "RendererThreads");
+    });
 
 }  // namespace
 }  // namespace velmora::testing

@@ -96,6 +96,29 @@ bool isOrderedPart(const std::vector<long>& printed, const std::vector<long>& ex
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult typeAndAwaitFrame(e2e::RunningViewer& viewer, std::string_view keys,
+                                             ExpectedViewer& expected, Clock::time_point deadline) {
+    for (unsigned char key : keys) {
+        expected.press(key);
+    }
+    ChildProcess& process = viewer.process();
+    const std::size_t from = process.output().size();
+    const ::testing::AssertionResult typed = viewer.type(keys);
+    if (!typed) return typed;
+    const std::size_t triangles = std::size_t(expected.triangles());
+    const std::size_t normals = expected.lighting ? 3 * triangles : 0;
+    auto shown = [&](const std::string& out) {
+        for (const FrameReport& f : frameReports(std::string_view(out).substr(from))) {
+            if (f.vertices == 3 * triangles && f.normals == normals) return true;
+        }
+        return false;
+    };
+    if (process.waitForOutput(shown, deadline)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "no frame with " << triangles << " triangles and " << normals << " normals\n"
+           << process.errors();
+}
+
 std::optional<long> residentKilobytes(pid_t pid) {
     return statusKilobytes(pid, "VmRSS:");
 }

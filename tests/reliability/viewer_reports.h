@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/e2e/harness/running_viewer.h"
+#include "tests/reliability/key_model.h"
 
 namespace velmora::testing {
 
@@ -37,6 +38,11 @@ bool isOrderedPart(const std::vector<long>& printed, const std::vector<long>& ex
 // Every frame sent as many triangles as the program last printed, a normal for each exactly when
 // lighting was on, and nothing that is not finite.
 ::testing::AssertionResult framesMatchMessages(std::string_view output);
+
+// Presses the keys, applies them to `expected`, and waits until the viewer draws a frame with
+// the triangles they lead to, with normals exactly when lighting is on.
+::testing::AssertionResult typeAndAwaitFrame(e2e::RunningViewer& viewer, std::string_view keys,
+                                             ExpectedViewer& expected, Clock::time_point deadline);
 
 // Resident memory of a process in kilobytes (VmRSS), or nullopt once it is gone.
 std::optional<long> residentKilobytes(pid_t pid);
