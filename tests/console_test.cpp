@@ -25,9 +25,14 @@ class Pipe {
         fcntl(ends_[0], F_SETFL, O_NONBLOCK);
     }
     ~Pipe() {
+        if (leftOpen_) return;
         closeReadingEnd();
         close(ends_[1]);
     }
+    // Leaves both ends open until the process ends, as the program leaves its console's: a
+    // writer left stuck on the pipe may still be inside its write, and closing the descriptor
+    // under it would race with that write.
+    void leaveOpen() { leftOpen_ = true; }
     int writingEnd() const { return ends_[1]; }
     void closeReadingEnd() {
         if (ends_[0] != -1) close(ends_[0]);
@@ -54,6 +59,7 @@ class Pipe {
 
   private:
     int ends_[2] = {-1, -1};
+    bool leftOpen_ = false;
 };
 
 // Reads from the pipe until `text` has come, or a few seconds have passed.
@@ -165,6 +171,7 @@ TEST(Console, SaysAtItsEndWhatAReaderStillStalledDidNotGet) {
         EXPECT_EQ(said, "\n" + std::to_string(dropped) +
                             " console messages dropped: the reader did not keep up");
     }
+    out.leaveOpen();
 }
 
 TEST(Console, WritesWhatItHoldsOnceTheReaderReadsAgainAndWaitsForIt) {
