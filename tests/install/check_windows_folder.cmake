@@ -19,13 +19,15 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install --prefix ${folder} failed:\n${output}")
 endif()
 set(program ${folder}/velmora.exe)
-foreach(file ${program} ${folder}/README.md ${folder}/LICENSE ${folder}/docs/PERFORMANCE.md
+foreach(file ${program} ${folder}/README.md ${folder}/LICENSE ${folder}/docs/CONSOLE.md
+             ${folder}/docs/PERFORMANCE.md
              ${folder}/third-party/freeglut.txt ${folder}/third-party/mingw-w64.txt)
   if(NOT EXISTS ${file})
     message(FATAL_ERROR "${file} is not installed")
   endif()
 endforeach()
 check_links_resolve(${folder}/README.md)
+check_links_resolve(${folder}/docs/CONSOLE.md)
 check_links_resolve(${folder}/docs/PERFORMANCE.md)
 
 execute_process(COMMAND ${OBJDUMP} -p ${program} OUTPUT_VARIABLE headers
