@@ -18,9 +18,10 @@ namespace {
 struct SampleCounts {
     std::uint32_t curves, evaluations;
 
-    bool operator!=(SampleCounts other) const {
-        return curves != other.curves || evaluations != other.evaluations;
+    bool operator==(SampleCounts other) const {
+        return curves == other.curves && evaluations == other.evaluations;
     }
+    bool operator!=(SampleCounts other) const { return !(*this == other); }
     std::size_t triangles() const { return triangleCountFor(curves, evaluations); }
     bool atFloor() const {
         return curves == BezierPatch::kMinSamples && evaluations == BezierPatch::kMinSamples;
@@ -83,9 +84,12 @@ void tessellateLargestThatFits(const BezierCurve (&columnCurves)[4], SampleCount
     }
 }
 
-double megabytesFor(SampleCounts counts, bool withNormals) {
+// What a mesh that did not fit needed: its arrays and the driver's room to draw them.
+double megabytesNeeded(SampleCounts counts, bool withNormals) {
     const std::size_t floatsPerTriangle = withNormals ? 9 + 9 : 9;
-    return static_cast<double>(counts.triangles() * floatsPerTriangle * sizeof(float)) / 1e6;
+    const std::size_t arrays = counts.triangles() * floatsPerTriangle * sizeof(float);
+    return static_cast<double>(arrays + drawingHeadroomBytes(counts.triangles(), withNormals)) /
+           1e6;
 }
 
 }  // namespace
@@ -159,13 +163,21 @@ void BezierPatch::rebuild() {
     SampleCounts shown = asked;
     tessellateLargestThatFits(columnCurves_, shown, {builtCurveCount_, builtEvaluationsPerCurve_},
                               normalsEnabled_, mesh_);
-    if (shown != asked) {
+    const bool fellBack = shown != asked;
+    // Said once for each change of what is shown: a key held at the limit, which falls back on
+    // the same mesh again and again, would otherwise repeat it for every press.
+    const bool sameMeshAsLastFallBack =
+        lastRebuildFellBack_ && normalsEnabled_ == builtWithNormals_ &&
+        shown == SampleCounts{builtCurveCount_, builtEvaluationsPerCurve_};
+    if (fellBack && !sameMeshAsLastFallBack) {
         report(ConsoleStream::Errors,
                "\nNot enough memory for %u x %u samples%s (about %.1f MB);"
                " showing %u x %u instead",
                asked.curves, asked.evaluations, normalsEnabled_ ? " with normals" : "",
-               megabytesFor(asked, normalsEnabled_), shown.curves, shown.evaluations);
+               megabytesNeeded(asked, normalsEnabled_), shown.curves, shown.evaluations);
     }
+    lastRebuildFellBack_ = fellBack;
+    builtWithNormals_ = normalsEnabled_;
     // The counts describe the mesh drawn, so that the next step starts from it.
     curveCount_ = builtCurveCount_ = shown.curves;
     evaluationsPerCurve_ = builtEvaluationsPerCurve_ = shown.evaluations;

@@ -45,8 +45,10 @@ class BezierPatch {
     // Rebuilds if stale, then sends the triangles in one glDrawArrays. When the arrays for the
     // counts asked for do not fit in memory, or leave the GL driver too little to draw them
     // (drawingHeadroomBytes), it builds a smaller mesh that does, takes on its counts and says so
-    // on stderr; the normals stay as set. Only when not even the smallest mesh fits does it throw
-    // std::bad_alloc, leaving the patch stale.
+    // on stderr, with what the mesh asked for needed, the driver's room included; the normals stay
+    // as set. A rebuild that falls back on the very mesh the last one fell back on says nothing.
+    // Only when not even the smallest mesh fits does it throw std::bad_alloc, leaving the patch
+    // stale.
     void draw();
 
     std::uint32_t curveCount() const { return curveCount_; }
@@ -77,6 +79,9 @@ class BezierPatch {
     // The counts of the mesh last built, 0 before the first rebuild.
     std::uint32_t builtCurveCount_ = 0;
     std::uint32_t builtEvaluationsPerCurve_ = 0;
+    bool builtWithNormals_ = false;
+    // Whether the mesh last built is smaller than the one asked for, which stderr has been told.
+    bool lastRebuildFellBack_ = false;
     // Rewritten in place by a rebuild that fits in its arrays (FloatArray::resize).
     Tessellation mesh_;
 };

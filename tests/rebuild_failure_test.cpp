@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                       true,
                       arrayBytes({40, 40}),
                       {40, 40},
-                      "\nNot enough memory for 60 x 60 samples with normals (about 0.5 MB); "
+                      "\nNot enough memory for 60 x 60 samples with normals (about 7.6 MB); "
                       "showing 40 x 40 instead"},
         // The last mesh had no normals, so at its counts the arrays with normals need more
         // again: the counts come down to half, and the normals stay on with the lighting.
@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
                       true,
                       arrayBytes({63, 63}),
                       {32, 32},
-                      "\nNot enough memory for 64 x 64 samples with normals (about 0.6 MB); "
+                      "\nNot enough memory for 64 x 64 samples with normals (about 8.4 MB); "
                       "showing 32 x 32 instead"},
         // With no mesh before, the counts are halved until one fits.
         FailedRebuild{"FirstRebuildHalvesUntilAMeshFits",
@@ -265,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
                       false,
                       arrayBytes({25, 6}),
                       {25, 6},
-                      "\nNot enough memory for 400 x 100 samples (about 2.8 MB); "
+                      "\nNot enough memory for 400 x 100 samples (about 45.0 MB); "
                       "showing 25 x 6 instead"},
         // A mesh that had been built larger than the one that failed is of no help.
         FailedRebuild{"ALargerLastMeshIsPassedOver",
@@ -275,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
                       true,
                       arrayBytes({10, 25}),
                       {10, 25},
-                      "\nNot enough memory for 20 x 50 samples with normals (about 0.1 MB); "
+                      "\nNot enough memory for 20 x 50 samples with normals (about 3.6 MB); "
                       "showing 10 x 25 instead"}),
     [](const ::testing::TestParamInfo<FailedRebuild>& info) { return info.param.name; });
 
@@ -304,6 +304,65 @@ TEST(RebuildOutOfMemoryEverywhere, ThrowsAndLeavesThePatchStaleUntilMemoryIsBack
     EXPECT_EQ(consoleOf([&] { patch.draw(); }).out, rebuildMessages({10, 10}));
     recordedGlCalls().clear();
     EXPECT_TRUE(holdsAndSendsWholeMesh(patch));
+}
+
+// One rebuild of a run of them, each asked for under its own allocation limit (none for memory
+// to spare).
+struct RebuildStep {
+    Counts asked;
+    bool withNormals;
+    std::optional<std::size_t> limitBytes;
+    Counts shown;
+    const char* message;  // on stderr
+};
+
+// A key held at the limit falls back on the same mesh at every press: the line is said once for
+// each change of what is shown, not once a press.
+TEST(RebuildOutOfMemoryAgain, SaysItOnceForEachChangeOfWhatIsShown) {
+    const std::size_t lit40 = arrayBytes({40, 40});
+    const RebuildStep steps[] = {
+        {{40, 40}, true, std::nullopt, {40, 40}, ""},
+        {{60, 60},
+         true,
+         lit40,
+         {40, 40},
+         "\nNot enough memory for 60 x 60 samples with normals (about 7.6 MB); "
+         "showing 40 x 40 instead"},
+        {{60, 60}, true, lit40, {40, 40}, ""},
+        {{41, 40}, true, lit40, {40, 40}, ""},
+        // Unlit, the same counts are another mesh.
+        {{60, 60},
+         false,
+         lit40,
+         {40, 40},
+         "\nNot enough memory for 60 x 60 samples (about 4.9 MB); showing 40 x 40 instead"},
+        {{60, 60}, true, std::nullopt, {60, 60}, ""},
+        // After a mesh that fitted, falling back is news again.
+        {{80, 80},
+         true,
+         arrayBytes({60, 60}),
+         {60, 60},
+         "\nNot enough memory for 80 x 80 samples with normals (about 12.0 MB); "
+         "showing 60 x 60 instead"},
+        {{80, 80}, true, arrayBytes({60, 60}), {60, 60}, ""},
+    };
+    BezierPatch patch;
+    consoleOf([&] { patch.setControlGrid(defaultGrid); });
+    int number = 0;
+    for (const RebuildStep& step : steps) {
+        SCOPED_TRACE("step " + std::to_string(number++));
+        setCounts(patch, step.asked);
+        if (patch.normalsEnabled() != step.withNormals) patch.toggleNormals();
+        reserveGlCallsFor(step.asked);
+        const Console console = consoleOf([&] {
+            std::optional<AllocationLimit> limit;
+            if (step.limitBytes) limit.emplace(*step.limitBytes);
+            patch.draw();
+        });
+        EXPECT_EQ(console.out, rebuildMessages(step.shown));
+        EXPECT_EQ(console.err, step.message);
+        EXPECT_TRUE(holdsAndSendsWholeMesh(patch));
+    }
 }
 
 // A rebuild under a real limit on the address space, set so many bytes above or below what the
@@ -419,7 +478,7 @@ INSTANTIATE_TEST_SUITE_P(
                        false,
                        -30 * kMB,
                        {10, 10},
-                       "\nNot enough memory for 250 x 250 samples (about 4.5 MB); "
+                       "\nNot enough memory for 250 x 250 samples (about 70.0 MB); "
                        "showing 10 x 10 instead",
                        false},
         LimitedRebuild{"NoRoomForTheDriverWithNormalsFallsBack",
@@ -428,7 +487,7 @@ INSTANTIATE_TEST_SUITE_P(
                        true,
                        -30 * kMB,
                        {10, 10},
-                       "\nNot enough memory for 250 x 250 samples with normals (about 8.9 MB); "
+                       "\nNot enough memory for 250 x 250 samples with normals (about 97.0 MB); "
                        "showing 10 x 10 instead",
                        true},
         // Not even the driver's room for the last mesh is left, but the floor's arrays fit.
@@ -438,7 +497,7 @@ INSTANTIATE_TEST_SUITE_P(
                        false,
                        (512 << 10) - needsOf({250, 250}, false),
                        {2, 2},
-                       "\nNot enough memory for 250 x 250 samples (about 4.5 MB); "
+                       "\nNot enough memory for 250 x 250 samples (about 70.0 MB); "
                        "showing 2 x 2 instead",
                        false},
         // The normals of the lit mesh, unused with normals off, hold the room that is missing.
@@ -467,7 +526,7 @@ INSTANTIATE_TEST_SUITE_P(
                        false,
                        -kLitMeshNormalBytes - 8 * kMB,
                        {100, 100},
-                       "\nNot enough memory for 200 x 200 samples (about 2.9 MB); "
+                       "\nNot enough memory for 200 x 200 samples (about 45.1 MB); "
                        "showing 100 x 100 instead",
                        false}),
     [](const ::testing::TestParamInfo<LimitedRebuild>& info) { return info.param.name; });

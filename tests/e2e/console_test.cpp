@@ -1,7 +1,10 @@
 // The console, byte for byte, from the start up to the first frame.
 #include "tests/support/console.h"
 
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "tests/e2e/harness/viewer_test.h"
 
@@ -32,6 +35,52 @@ TEST_F(ConsoleTest, PrintsTheBannerAndTheFirstBuildExactly) {
 TEST_F(ConsoleTest, FramesWithNoChangePrintNothingMore) {
     ASSERT_TRUE(window().waitForNewFrames(20, kTimeout));
     EXPECT_EQ(viewer().output(), kStartUpOutput);
+}
+
+// Each message begins with a line feed, so a reader of whole lines (grep --line-buffered, a
+// shell's read) sees a message only once the next one starts. The filter the manual page gives
+// takes what each write brings and moves its leading line feed to its end. The viewer runs with
+// the filter on its standard output, and is itself the process the test starts and ends.
+const std::string kLineReaderFilter =
+    R"(perl -e '$| = 1; while (sysread STDIN, $_, 65536) { s/^\n//; s/\n?\z/\n/; print }')";
+
+class LineReaderTest : public ViewerTest {
+  protected:
+    void SetUp() override {
+        if (testing::kViewerUnderWine) {
+            GTEST_SKIP() << "a POSIX shell's pipe to a line reader; the Windows console's line "
+                            "ends are CR LF";
+        }
+        ViewerTest::SetUp();
+    }
+    ViewerLaunch launch() const override {
+        ViewerLaunch launch;
+        launch.runner = {"bash", "-c", "exec \"$0\" \"$@\" > >(exec " + kLineReaderFilter + ")"};
+        return launch;
+    }
+
+    bool endsWithLine(const std::string& line) {
+        return viewer().waitForOutput(
+            [&](const std::string& out) {
+                return out.size() >= line.size() + 1 &&
+                       out.compare(out.size() - line.size() - 1, std::string::npos, line + "\n") ==
+                           0;
+            },
+            Clock::now() + kTimeout);
+    }
+};
+
+TEST_F(LineReaderTest, SeesEachMessageAsAWholeLineAsSoonAsItIsPrinted) {
+    // Before anything else is printed, the first count is already a whole line.
+    EXPECT_TRUE(endsWithLine("Number of triangles: 162")) << viewer().output();
+    ASSERT_TRUE(window().pressKey('m'));
+    EXPECT_TRUE(endsWithLine("Number of triangles: 180")) << viewer().output();
+    ASSERT_TRUE(window().pressKey('j'));
+    EXPECT_TRUE(endsWithLine("Number of triangles: 200")) << viewer().output();
+    ASSERT_TRUE(window().pressKey(XK_Escape));
+    EXPECT_TRUE(running().endsNormally(false));
+    EXPECT_TRUE(endsWithLine("Number of triangles: 200\nDeallocating memory for patch"))
+        << viewer().output();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "surface/driver_memory.h"
 #include "tests/e2e/harness/running_viewer.h"
 #include "tests/reliability/key_model.h"
 #include "tests/reliability/viewer_reports.h"
@@ -35,6 +36,12 @@ constexpr int kStepsPerBatch = 50;
 // Well past the failure; a viewer that reaches it without one was not limited.
 constexpr int kMostCountReached = 1200;
 constexpr unsigned long kSettleFrames = 10;
+// Once a rebuild has failed, the limit is found again in steps of both counts, then of one at a
+// time, and a key is held there.
+constexpr int kSmallStep = 5;
+constexpr int kMostSmallBatches = 100;
+constexpr int kMostSinglePresses = 60;
+constexpr int kPressesAtTheLimit = 10;
 constexpr auto kTimeout = std::chrono::seconds(120);
 
 std::string repeated(std::string_view keys, int times) {
@@ -78,19 +85,32 @@ ErrorLines readErrors(const std::string& errors) {
     return read;
 }
 
+bool sameComplaint(const Complaint& a, const Complaint& b) {
+    return a.askedCurves == b.askedCurves && a.askedEvaluations == b.askedEvaluations &&
+           a.shownCurves == b.shownCurves && a.shownEvaluations == b.shownEvaluations;
+}
+
 // Every line on stderr is a complaint whose mesh shown instead is smaller and is the one the next
-// count printed names; returns the complaints.
+// count printed names, with what the mesh asked for needed; none repeats the one before it, as
+// only a change of what is shown is news. Returns the complaints.
 std::vector<Complaint> expectEveryFailureTold(ChildProcess& viewer) {
     const ErrorLines errors = readErrors(viewer.errors());
     EXPECT_TRUE(errors.others.empty()) << "other messages on stderr:\n" << viewer.errors();
     const std::vector<long> printed = printedTriangleCounts(viewer.output());
-    for (const Complaint& c : errors.complaints) {
+    for (std::size_t i = 0; i < errors.complaints.size(); ++i) {
+        const Complaint& c = errors.complaints[i];
         EXPECT_LT(c.shownCurves * c.shownEvaluations, c.askedCurves * c.askedEvaluations);
         const long shown = 2 * (c.shownCurves - 1) * (c.shownEvaluations - 1);
         EXPECT_NE(std::find(printed.begin(), printed.end(), shown), printed.end()) << shown;
-        // 36 bytes a triangle for its vertices, as many for a normal with each vertex.
-        const double needed = 2.0 * (c.askedCurves - 1) * (c.askedEvaluations - 1) * 72 / 1e6;
+        // 36 bytes a triangle for its vertices, as many for a normal with each vertex, and the
+        // driver's room to draw them.
+        const auto asked = std::size_t(2 * (c.askedCurves - 1) * (c.askedEvaluations - 1));
+        const double needed = double(72 * asked + drawingHeadroomBytes(asked, true)) / 1e6;
         EXPECT_NEAR(c.megabytes, needed, 0.051);
+        if (i > 0) {
+            EXPECT_FALSE(sameComplaint(c, errors.complaints[i - 1]))
+                << "said again: " << c.askedCurves << " x " << c.askedEvaluations;
+        }
     }
     return errors.complaints;
 }
@@ -142,10 +162,30 @@ TEST_F(OutOfMemory, ARebuildThatDoesNotFitShowsASmallerMeshAndTheViewerGoesOn) {
     }
     ASSERT_FALSE(readErrors(viewer.errors()).complaints.empty())
         << "no rebuild failed up to " << reached << " x " << reached;
+    // Up to the limit again, a few steps at a time and then one, and a key held there: each press
+    // a rebuild that falls back on the same mesh again, which is said once at most.
+    const auto lastCount = [&] { return printedTriangleCounts(viewer.output()).back(); };
+    for (int batch = 0; batch < kMostSmallBatches; ++batch) {
+        const long before = lastCount();
+        ASSERT_NO_FATAL_FAILURE(typeAndSettle(repeated("mj", kSmallStep)));
+        if (lastCount() <= before) break;
+    }
+    std::size_t toldBefore = 0;
+    int pressesAtTheLimit = 0;
+    for (int press = 0; press < kMostSinglePresses && pressesAtTheLimit < kPressesAtTheLimit;
+         ++press) {
+        const long before = lastCount();
+        if (pressesAtTheLimit == 0) toldBefore = readErrors(viewer.errors()).complaints.size();
+        ASSERT_NO_FATAL_FAILURE(typeAndSettle("m"));
+        pressesAtTheLimit = lastCount() > before ? 0 : pressesAtTheLimit + 1;
+    }
+    ASSERT_EQ(pressesAtTheLimit, kPressesAtTheLimit) << "never held at the limit";
+    EXPECT_LE(readErrors(viewer.errors()).complaints.size(), toldBefore + 1) << viewer.errors();
     const std::size_t upTo = viewer.output().size();
 
     // Down to the floor, whatever the counts are now, then up to the start again.
-    ASSERT_NO_FATAL_FAILURE(typeAndSettle(repeated("nh", reached)));
+    ASSERT_NO_FATAL_FAILURE(typeAndSettle(
+        repeated("nh", kMostSmallBatches * kSmallStep + kMostSinglePresses + reached)));
     ASSERT_NO_FATAL_FAILURE(typeAndSettle(repeated("mj", 8)));
     const std::vector<long> afterwards = printedTriangleCounts(viewer.output().substr(upTo));
     ExpectedViewer up;
