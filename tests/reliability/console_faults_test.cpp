@@ -1,6 +1,6 @@
-// The real viewer started with a standard descriptor closed, as a launcher may start it; with a
-// console reader that goes away, or stops reading, while it runs; and with output that cannot be
-// written at all.
+// The viewer under test, the one built here or the Windows one under Wine, started with a
+// standard descriptor closed, as a launcher may start it; with a console reader that goes away,
+// or stops reading, while it runs; and with output that cannot be written at all.
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/e2e/harness/viewer_test.h"
 #include "tests/support/console.h"
@@ -21,6 +22,30 @@ namespace velmora::testing {
 namespace {
 
 using e2e::kTimeout;
+
+// The viewer under test started by the shell's `script`, which runs it as "$@" and may use "$0",
+// a value of the test's; with its window found and drawing.
+class ScriptedViewer {
+  public:
+    ::testing::AssertionResult start(const std::string& script, const std::string& value = "",
+                                     const EnvironmentChanges& environment = {}) {
+        e2e::ViewerLaunch launch;
+        // The shell replaces itself by the viewer, which so runs as the child.
+        launch.runner = {"sh", "-c", script, value};
+        launch.environment = environment;
+        running_ = std::make_unique<e2e::RunningViewer>(launch);
+        return running_->start();
+    }
+
+    ChildProcess& process() { return running_->process(); }
+    e2e::ViewerWindow& window() { return running_->window(); }
+    e2e::RunningViewer& running() { return *running_; }
+    // What the viewer wrote to stderr in its own name.
+    std::string errors() { return viewersOwnErrors(process().errors()); }
+
+  private:
+    std::unique_ptr<e2e::RunningViewer> running_;
+};
 
 struct ClosedDescriptor {
     int fd;
@@ -34,43 +59,47 @@ void PrintTo(const ClosedDescriptor& closed, std::ostream* out) {
 class ClosedAtStart : public ::testing::TestWithParam<ClosedDescriptor> {};
 
 // Starts the viewer with the descriptor closed and the probes given preloaded, sees its window
-// draw, and tells what the descriptor is in it; Esc then ends it with status 0.
+// draw, and, where the test can read it, tells what the descriptor is in it; Esc then ends it
+// with status 0 and nothing said.
 void expectDrawsWithTheDescriptorAs(const ClosedDescriptor& closed,
                                     const std::vector<std::string>& probes,
                                     const std::string& expectedTarget) {
-    // The shell replaces itself by the viewer, its path as $0, which so runs as the child, with
-    // the descriptor closed. The probes are preloaded into the viewer alone, not into the shell,
-    // which a probe built with the sanitizers could not be loaded into.
+    // The probes are preloaded into the viewer alone, not into the shell, which a probe built
+    // with the sanitizers could not be loaded into.
     EnvironmentChanges preload = preloading(probes);
-    e2e::ViewerLaunch launch;
-    launch.runner = {"sh", "-c",
-                     std::string("LD_PRELOAD=\"$1\" exec \"$0\" ") + closed.redirection};
-    launch.arguments = {probes.empty() ? "" : *preload["LD_PRELOAD"]};
-    launch.environment = {{"LD_LIBRARY_PATH", preload["LD_LIBRARY_PATH"]}};
-    e2e::RunningViewer running(launch);
-    ASSERT_TRUE(running.start());
-    const std::optional<e2e::Image> picture = running.window().grab();
+    ScriptedViewer viewer;
+    ASSERT_TRUE(viewer.start(std::string("LD_PRELOAD=\"$0\" exec \"$@\" ") + closed.redirection,
+                             probes.empty() ? "" : *preload["LD_PRELOAD"],
+                             {{"LD_LIBRARY_PATH", preload["LD_LIBRARY_PATH"]}}));
+    const std::optional<e2e::Image> picture = viewer.window().grab();
     ASSERT_TRUE(picture);
     EXPECT_GT(e2e::measure(*picture).litCount, 0u) << "the window is black";
 
-    const std::filesystem::path descriptor =
-        "/proc/" + std::to_string(running.process().pid()) + "/fd/" + std::to_string(closed.fd);
-    EXPECT_EQ(std::filesystem::read_symlink(descriptor).string().substr(0, expectedTarget.size()),
-              expectedTarget);
+    // A Windows program's descriptors are its C runtime's, not the Linux process's that Wine is.
+    if (!kViewerUnderWine) {
+        const std::filesystem::path descriptor =
+            "/proc/" + std::to_string(viewer.process().pid()) + "/fd/" + std::to_string(closed.fd);
+        EXPECT_EQ(
+            std::filesystem::read_symlink(descriptor).string().substr(0, expectedTarget.size()),
+            expectedTarget);
+    }
 
-    ASSERT_TRUE(running.window().pressKey(XK_Escape));
-    EXPECT_TRUE(running.endsNormally(closed.fd != STDOUT_FILENO));
+    ASSERT_TRUE(viewer.window().pressKey(XK_Escape));
+    EXPECT_TRUE(viewer.running().endsNormally(closed.fd != STDOUT_FILENO));
+    EXPECT_EQ(viewer.errors(), "");
 }
 
-TEST_P(ClosedAtStart, IsOpenedOnDevNullAndTheWindowDraws) {
+TEST_P(ClosedAtStart, IsOpenedOnTheNullDeviceAndTheWindowDraws) {
     expectDrawsWithTheDescriptorAs(GetParam(), {}, "/dev/null");
 }
 
+#ifndef VELMORA_VIEWER_UNDER_WINE
 // Where /dev/null cannot be opened, a pipe whose other end is closed takes the descriptor, so
 // that the display's connection still cannot.
 TEST_P(ClosedAtStart, IsTakenByADeadEndPipeWhereDevNullCannotBeOpened) {
     expectDrawsWithTheDescriptorAs(GetParam(), {VELMORA_NO_DEV_NULL_PROBE}, "pipe:");
 }
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedAtStart,
                          ::testing::Values(ClosedDescriptor{STDIN_FILENO, "<&-"},
@@ -78,45 +107,25 @@ INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedAtStart,
                                            ClosedDescriptor{STDERR_FILENO, "2>&-"}),
                          [](const auto& info) { return "Fd" + std::to_string(info.param.fd); });
 
+// Keys that each rebuild the patch, and so print, then Esc: the viewer must have gone on as if
+// its reader were there, and end with status 0 and nothing said.
+void expectKeysAndEscAsUsual(e2e::RunningViewer& running) {
+    for (char key : {'m', 'j', 'p', 'n', 'h'}) {
+        ASSERT_TRUE(running.window().pressKey(KeySym(key)));
+        ASSERT_TRUE(running.bringFrames(3));
+    }
+    ASSERT_TRUE(running.window().pressKey(XK_Escape));
+    EXPECT_TRUE(running.endsNormally(false));
+    EXPECT_EQ(viewersOwnErrors(running.process().errors()), "");
+}
+
 using GoneConsoleReader = e2e::ViewerTest;
 
 TEST_F(GoneConsoleReader, LeavesTheViewerDrawingAndAnsweringKeys) {
     // The set-up has read the banner and the first rebuild's messages.
     viewer().stopReadingOutput();
-    for (KeySym key : {'m', 'j', 'p', 'n', 'h'}) {
-        pressAndWaitForFrames(key);
-    }
-    ASSERT_TRUE(window().pressKey(XK_Escape));
-    EXPECT_TRUE(running().endsNormally(false));
-    EXPECT_EQ(viewer().errors(), "");
+    expectKeysAndEscAsUsual(running());
 }
-
-// The viewer started by the shell's `script`, in which it is "$0" and a file of the test's "$1",
-// with its window found and drawing.
-class RedirectedViewer {
-  public:
-    ::testing::AssertionResult start(const std::string& script) {
-        file_ = (std::filesystem::temp_directory_path() /
-                 ("velmora-console-" + std::to_string(getpid())))
-                    .string();
-        e2e::ViewerLaunch launch;
-        launch.runner = {"sh", "-c", script};
-        launch.arguments = {file_};
-        running_ = std::make_unique<e2e::RunningViewer>(launch);
-        return running_->start();
-    }
-    ~RedirectedViewer() {
-        running_.reset();
-        if (!file_.empty()) std::filesystem::remove(file_);
-    }
-
-    ChildProcess& process() { return running_->process(); }
-    e2e::ViewerWindow& window() { return running_->window(); }
-
-  private:
-    std::unique_ptr<e2e::RunningViewer> running_;
-    std::string file_;
-};
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
     std::size_t count = 0;
@@ -130,6 +139,8 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 // answering keys, and Esc ends it with status 1, as the standard tools end after an output error.
 struct LostOutput {
     const char* name;
+    // Runs the viewer with its output going where it cannot be written; "$0" is a file that
+    // the test removes afterwards.
     const char* script;
     const char* line;
 };
@@ -138,12 +149,19 @@ void PrintTo(const LostOutput& lost, std::ostream* out) {
     *out << lost.script;
 }
 
-class UnwritableOutput : public ::testing::TestWithParam<LostOutput> {};
+class UnwritableOutput : public ::testing::TestWithParam<LostOutput> {
+  protected:
+    void TearDown() override { std::filesystem::remove(file_); }
+
+    std::string file_ =
+        (std::filesystem::temp_directory_path() / ("velmora-console-" + std::to_string(getpid())))
+            .string();
+};
 
 TEST_P(UnwritableOutput, IsSaidOnceAndEndsWithStatusOne) {
     const LostOutput& lost = GetParam();
-    RedirectedViewer v;
-    ASSERT_TRUE(v.start(lost.script));
+    ScriptedViewer v;
+    ASSERT_TRUE(v.start(lost.script, file_));
     for (int i = 0; i < 8; ++i) {
         ASSERT_TRUE(v.window().pressKey(i % 2 == 0 ? 'm' : 'j'));
         ASSERT_TRUE(v.window().waitForNewFrames(3, kTimeout)) << "no frames after a key";
@@ -152,10 +170,25 @@ TEST_P(UnwritableOutput, IsSaidOnceAndEndsWithStatusOne) {
     const std::optional<ExitStatus> status = v.process().waitForExit(Clock::now() + kTimeout);
     ASSERT_TRUE(status) << "the viewer is still running";
     EXPECT_TRUE(status->exited && status->code == 1) << describe(*status);
-    EXPECT_EQ(occurrences(v.process().errors(), "\nCannot write to standard output: "), 1u)
-        << v.process().errors();
-    EXPECT_NE(v.process().errors().find(lost.line), std::string::npos) << v.process().errors();
+    EXPECT_EQ(occurrences(v.errors(), "\nCannot write to standard output: "), 1u) << v.errors();
+    EXPECT_NE(v.errors().find(lost.line), std::string::npos) << v.errors();
 }
+
+std::vector<LostOutput> lostOutputs() {
+    const char* full = "\nCannot write to standard output: No space left on device";
+    std::vector<LostOutput> cases = {{"FullDevice", "exec \"$@\" >/dev/full", full}};
+#ifndef VELMORA_VIEWER_UNDER_WINE
+    // One block, 512 bytes or 1 kB as the shell counts them: the banner and the rebuilds'
+    // messages pass it. The limit's signal, SIGXFSZ, would end the program with a core dump
+    // were it not ignored.
+    cases.push_back({"FileSizeLimit", "ulimit -f 1 && exec \"$@\" >\"$0\"",
+                     "\nCannot write to standard output: File too large"});
+#endif
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, UnwritableOutput, ::testing::ValuesIn(lostOutputs()),
+                         [](const auto& info) { return info.param.name; });
 
 // A reader that stays but does not read: its pipe is filled at once, so that the viewer's next
 // message waits for it.
@@ -163,7 +196,7 @@ class StalledReader : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(pipe(ends_), 0);
-        ASSERT_TRUE(viewer_.start("exec \"$0\" >&" + std::to_string(ends_[1])));
+        ASSERT_TRUE(viewer_.start("exec \"$@\" >&" + std::to_string(ends_[1])));
         // The viewer has its own copy; the test keeps one only to fill the pipe.
         fcntl(ends_[0], F_SETFL, O_NONBLOCK);
         fcntl(ends_[1], F_SETFL, O_NONBLOCK);
@@ -182,7 +215,8 @@ class StalledReader : public ::testing::Test {
         for (const char byte = '.'; write(ends_[1], &byte, 1) == 1;) {
         }
     }
-    // What the viewer wrote, without the filler, read while `more` holds and time is left.
+    // What the viewer wrote, without the filler and with its line ends as line feeds, read
+    // while `more` holds and time is left.
     std::string readWhile(const std::function<bool(const std::string&)>& more) {
         std::string read;
         char buffer[4096];
@@ -193,9 +227,11 @@ class StalledReader : public ::testing::Test {
             }
             poll(nullptr, 0, 10);
         } while (more(read) && Clock::now() < deadline);
+        // The Windows console ends its lines with CRLF; no message holds a CR of its own.
+        const bool crlf = viewerLineEnds() == LineEnds::WindowsConsole;
         std::string text;
         for (char c : read) {
-            if (c != '.') text += c;
+            if (c != '.' && !(crlf && c == '\r')) text += c;
         }
         return text;
     }
@@ -209,7 +245,7 @@ class StalledReader : public ::testing::Test {
     }
 
     int ends_[2] = {-1, -1};
-    RedirectedViewer viewer_;
+    ScriptedViewer viewer_;
 };
 
 TEST_F(StalledReader, LeavesTheViewerDrawingDropsWholeMessagesAndCountsThemOnceItReads) {
@@ -219,16 +255,16 @@ TEST_F(StalledReader, LeavesTheViewerDrawingDropsWholeMessagesAndCountsThemOnceI
     fillPipe();
     constexpr int kRebuilds = 80;  // 160 messages, well over the queue's 64
     rebuild(kRebuilds);
-    EXPECT_EQ(viewer_.process().errors(), "") << "nothing said while the reader does not read";
+    EXPECT_EQ(viewer_.errors(), "") << "nothing said while the reader does not read";
 
     const std::string dropLine = " console messages dropped: the reader did not keep up";
     auto notYetCounted = [&](const std::string&) {
-        return viewer_.process().errors().find(dropLine) == std::string::npos;
+        return viewer_.errors().find(dropLine) == std::string::npos;
     };
     // The count comes after the messages the queue held, so one more read takes all of them.
     std::string resumed = readWhile(notYetCounted);
     resumed += readWhile([](const std::string&) { return false; });
-    const std::string errors = viewer_.process().errors();
+    const std::string errors = viewer_.errors();
     ASSERT_EQ(occurrences(errors, dropLine), 1u) << errors;
     const long dropped = std::stol(errors.substr(errors.find('\n') + 1));
     RecordProperty("dropped", std::to_string(dropped));
@@ -267,17 +303,6 @@ TEST_F(StalledReader, DoesNotHoldUpEsc) {
     // About a second at most: half of it the console's wait for what it still holds.
     EXPECT_LT(took.count(), 3.0);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Devices, UnwritableOutput,
-    ::testing::Values(LostOutput{"FullDevice", "exec \"$0\" >/dev/full",
-                                 "\nCannot write to standard output: No space left on device"},
-                      // One block, 512 bytes or 1 kB as the shell counts them: the banner and the
-                      // rebuilds' messages pass it. The limit's signal, SIGXFSZ, would end the
-                      // program with a core dump were it not ignored.
-                      LostOutput{"FileSizeLimit", "ulimit -f 1 && exec \"$0\" >\"$1\"",
-                                 "\nCannot write to standard output: File too large"}),
-    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace velmora::testing
