@@ -30,8 +30,9 @@ class ScriptedViewer {
     ::testing::AssertionResult start(const std::string& script, const std::string& value = "",
                                      const EnvironmentChanges& environment = {}) {
         e2e::ViewerLaunch launch;
-        // The shell replaces itself by the viewer, which so runs as the child.
-        launch.runner = {"sh", "-c", script, value};
+        // bash, for its process substitution: the shell replaces itself by the viewer, which so
+        // runs as the child, and a reader given that way is the viewer's own child.
+        launch.runner = {"bash", "-c", script, value};
         launch.environment = environment;
         running_ = std::make_unique<e2e::RunningViewer>(launch);
         return running_->start();
@@ -125,6 +126,15 @@ TEST_F(GoneConsoleReader, LeavesTheViewerDrawingAndAnsweringKeys) {
     // The set-up has read the banner and the first rebuild's messages.
     viewer().stopReadingOutput();
     expectKeysAndEscAsUsual(running());
+}
+
+// `velmora | head -n 3`: the reader leaves after the banner's first message, at the latest.
+TEST(GoneConsoleReaderOfThreeLines, LeavesTheViewerDrawingAndAnsweringKeys) {
+    ScriptedViewer viewer;
+    ASSERT_TRUE(viewer.start("exec \"$@\" > >(head -n 3)"));
+    expectKeysAndEscAsUsual(viewer.running());
+    // The banner begins with three empty lines.
+    EXPECT_EQ(viewer.process().output(), "\n\n\n");
 }
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
