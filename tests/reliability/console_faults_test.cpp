@@ -5,8 +5,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -149,20 +153,75 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 // answering keys, and Esc ends it with status 1, as the standard tools end after an output error.
 struct LostOutput {
     const char* name;
-    // Runs the viewer with its output going where it cannot be written; "$0" is a file that
-    // the test removes afterwards.
+    // Runs the viewer with its output going where it cannot be written; "$0" is a file of the
+    // test's own.
     const char* script;
     const char* line;
+    // Whether that file is on a small file system filled to the brim.
+    bool onFullDisk = false;
 };
 
 void PrintTo(const LostOutput& lost, std::ostream* out) {
     *out << lost.script;
 }
 
+// A small tmpfs, filled to the brim, in a mount namespace of the test's own that the viewer
+// shares and that goes with them.
+class FullDisk {
+  public:
+    // Mounts and fills it; tells what failed, when it could not, in words for a skipped test.
+    std::string make() {
+        if (unshare(CLONE_NEWNS) != 0) return reasonFor("a mount namespace of its own");
+        // Without the mounts' propagation to the system's namespace.
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            return reasonFor("its mounts private");
+        }
+        std::string folder =
+            (std::filesystem::temp_directory_path() / "velmora-full-disk-XXXXXX").string();
+        if (mkdtemp(folder.data()) == nullptr) return reasonFor("a folder to mount on");
+        folder_ = folder;
+        if (mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0) {
+            return reasonFor("a tmpfs of 64 kB");
+        }
+        mounted_ = true;
+        const std::string filler = folder_ + "/filler";
+        const int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0) return reasonFor("a file on it");
+        const std::string block(4096, '.');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        for (const char byte = '.'; write(fd, &byte, 1) == 1;) {
+        }
+        const int error = errno;
+        close(fd);
+        if (error != ENOSPC) return "filling the tmpfs stopped at " + std::string(strerror(error));
+        return "";
+    }
+    ~FullDisk() {
+        if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+        if (!folder_.empty()) rmdir(folder_.c_str());
+    }
+
+    // Where a file in it goes; creating it takes no room.
+    std::string file() const { return folder_ + "/output"; }
+
+  private:
+    static std::string reasonFor(const std::string& what) {
+        return "cannot make " + what + " for the full disk (" + strerror(errno) +
+               "); it takes root, or CAP_SYS_ADMIN";
+    }
+
+    std::string folder_;
+    bool mounted_ = false;
+};
+
 class UnwritableOutput : public ::testing::TestWithParam<LostOutput> {
   protected:
-    void TearDown() override { std::filesystem::remove(file_); }
+    void TearDown() override {
+        if (!GetParam().onFullDisk) std::filesystem::remove(file_);
+    }
 
+    FullDisk disk_;
     std::string file_ =
         (std::filesystem::temp_directory_path() / ("velmora-console-" + std::to_string(getpid())))
             .string();
@@ -170,6 +229,11 @@ class UnwritableOutput : public ::testing::TestWithParam<LostOutput> {
 
 TEST_P(UnwritableOutput, IsSaidOnceAndEndsWithStatusOne) {
     const LostOutput& lost = GetParam();
+    if (lost.onFullDisk) {
+        const std::string failed = disk_.make();
+        if (!failed.empty()) GTEST_SKIP() << failed;
+        file_ = disk_.file();
+    }
     ScriptedViewer v;
     ASSERT_TRUE(v.start(lost.script, file_));
     for (int i = 0; i < 8; ++i) {
@@ -186,7 +250,8 @@ TEST_P(UnwritableOutput, IsSaidOnceAndEndsWithStatusOne) {
 
 std::vector<LostOutput> lostOutputs() {
     const char* full = "\nCannot write to standard output: No space left on device";
-    std::vector<LostOutput> cases = {{"FullDevice", "exec \"$@\" >/dev/full", full}};
+    std::vector<LostOutput> cases = {{"FullDevice", "exec \"$@\" >/dev/full", full},
+                                     {"FullDisk", "exec \"$@\" >\"$0\"", full, true}};
 #ifndef VELMORA_VIEWER_UNDER_WINE
     // One block, 512 bytes or 1 kB as the shell counts them: the banner and the rebuilds'
     // messages pass it. The limit's signal, SIGXFSZ, would end the program with a core dump
