@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -314,8 +316,13 @@ class StalledReader : public ::testing::Test {
     void SetUp() override { startWith({}); }
     void startWith(const std::vector<std::string>& probes) {
         ASSERT_EQ(pipe(ends_), 0);
-        ASSERT_TRUE(viewer_.startWithProbes(
-            "LD_PRELOAD=\"$0\" exec \"$@\" >&" + std::to_string(ends_[1]), probes));
+        ASSERT_TRUE(
+            viewer_.startWithProbes("LD_PRELOAD=\"$0\" exec \"$@\"" + intoThePipe(), probes));
+        keepTheTestsEnds();
+    }
+    // The shell's redirection of standard output to the pipe.
+    std::string intoThePipe() const { return " >&" + std::to_string(ends_[1]); }
+    void keepTheTestsEnds() {
         // The viewer has its own copy; the test keeps one only to fill the pipe.
         fcntl(ends_[0], F_SETFL, O_NONBLOCK);
         fcntl(ends_[1], F_SETFL, O_NONBLOCK);
@@ -425,7 +432,7 @@ TEST_F(StalledReader, DoesNotHoldUpEsc) {
     EXPECT_LT(took.count(), 3.0);
     // The reader never got the rebuilds' messages, and is told so on stderr, which still works.
     // Windows tells nothing of a pipe's room, so the Windows program says it at exit only where
-    // stderr is not a pipe, as the test's is.
+    // stderr is not a pipe, as the test's is: StalledReaderWithErrorsInAFile checks it there.
     if (!kViewerUnderWine) {
         EXPECT_EQ(occurrences(viewer_.errors(), kDropLine), 1u) << viewer_.errors();
     }
@@ -450,6 +457,41 @@ TEST_F(StalledReader, EndsWithTheCurrentCountOnceTheReaderReadsAgain) {
     EXPECT_EQ(counts.back(), drawn) << resumed;
     ASSERT_TRUE(viewer_.window().pressKey(XK_Escape));
     EXPECT_TRUE(viewer_.process().waitForExit(Clock::now() + kTimeout));
+}
+
+// Esc while the reader is still stalled, with stderr on a file, which takes a write at once on
+// every system: the messages the reader never got are counted there at exit.
+class StalledReaderWithErrorsInAFile : public StalledReader {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(pipe(ends_), 0);
+        ASSERT_TRUE(viewer_.start("exec \"$@\" 2>\"$0\"" + intoThePipe(), errorsFile_));
+        keepTheTestsEnds();
+    }
+    void TearDown() override {
+        StalledReader::TearDown();
+        std::filesystem::remove(errorsFile_);
+    }
+
+    // What the viewer wrote to that file in its own name.
+    std::string errors() const {
+        std::ifstream file(errorsFile_, std::ios::binary);
+        return viewersOwnErrors(std::string(std::istreambuf_iterator<char>(file), {}));
+    }
+
+    const std::string errorsFile_ = (std::filesystem::temp_directory_path() /
+                                     ("velmora-console-errors-" + std::to_string(getpid())))
+                                        .string();
+};
+
+TEST_F(StalledReaderWithErrorsInAFile, CountsTheDroppedMessagesThereAtExit) {
+    fillPipe();
+    rebuild(4);
+    ASSERT_TRUE(viewer_.window().pressKey(XK_Escape));
+    const std::optional<ExitStatus> status = viewer_.process().waitForExit(Clock::now() + kTimeout);
+    ASSERT_TRUE(status) << "the viewer waits for its reader";
+    EXPECT_TRUE(status->exited && status->code == 0) << describe(*status);
+    EXPECT_EQ(occurrences(errors(), kDropLine), 1u) << errors();
 }
 
 #ifndef VELMORA_VIEWER_UNDER_WINE
