@@ -1,14 +1,20 @@
-// The real viewer started with a standard descriptor closed, as a launcher may start it; with a
-// console reader that goes away, or stops reading, while it runs; and with output that cannot be
-// written at all.
+// The viewer under test, the one built here or the Windows one under Wine, started with a
+// standard descriptor closed, as a launcher may start it; with a console reader that goes away,
+// or stops reading, while it runs; and with output that cannot be written at all.
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -25,6 +31,40 @@ using e2e::kTimeout;
 
 constexpr const char* kDropLine = " console messages dropped: the reader did not keep up";
 
+// The viewer under test started by the shell's `script`, which runs it as "$@" and may use "$0",
+// a value of the test's; with its window found and drawing.
+class ScriptedViewer {
+  public:
+    ::testing::AssertionResult start(const std::string& script, const std::string& value = "",
+                                     const EnvironmentChanges& environment = {}) {
+        e2e::ViewerLaunch launch;
+        // bash, for its process substitution: the shell replaces itself by the viewer, which so
+        // runs as the child, and a reader given that way is the viewer's own child.
+        launch.runner = {"bash", "-c", script, value};
+        launch.environment = environment;
+        running_ = std::make_unique<e2e::RunningViewer>(launch);
+        return running_->start();
+    }
+    // The same with `probes` preloaded into the viewer alone, not into the shell, which a probe
+    // built with the sanitizers could not be loaded into: "$0" is their LD_PRELOAD, for `script`
+    // to set on exec "$@".
+    ::testing::AssertionResult startWithProbes(const std::string& script,
+                                               const std::vector<std::string>& probes) {
+        EnvironmentChanges preload = preloading(probes);
+        return start(script, probes.empty() ? "" : *preload["LD_PRELOAD"],
+                     {{"LD_LIBRARY_PATH", preload["LD_LIBRARY_PATH"]}});
+    }
+
+    ChildProcess& process() { return running_->process(); }
+    e2e::ViewerWindow& window() { return running_->window(); }
+    e2e::RunningViewer& running() { return *running_; }
+    // What the viewer wrote to stderr in its own name.
+    std::string errors() { return viewersOwnErrors(process().errors()); }
+
+  private:
+    std::unique_ptr<e2e::RunningViewer> running_;
+};
+
 struct ClosedDescriptor {
     int fd;
     const char* redirection;  // the shell's, closing it for the program it runs
@@ -37,43 +77,43 @@ void PrintTo(const ClosedDescriptor& closed, std::ostream* out) {
 class ClosedAtStart : public ::testing::TestWithParam<ClosedDescriptor> {};
 
 // Starts the viewer with the descriptor closed and the probes given preloaded, sees its window
-// draw, and tells what the descriptor is in it; Esc then ends it with status 0.
+// draw, and, where the test can read it, tells what the descriptor is in it; Esc then ends it
+// with status 0 and nothing said.
 void expectDrawsWithTheDescriptorAs(const ClosedDescriptor& closed,
                                     const std::vector<std::string>& probes,
                                     const std::string& expectedTarget) {
-    // The shell replaces itself by the viewer, its path as $0, which so runs as the child, with
-    // the descriptor closed. The probes are preloaded into the viewer alone, not into the shell,
-    // which a probe built with the sanitizers could not be loaded into.
-    EnvironmentChanges preload = preloading(probes);
-    e2e::ViewerLaunch launch;
-    launch.runner = {"sh", "-c",
-                     std::string("LD_PRELOAD=\"$1\" exec \"$0\" ") + closed.redirection};
-    launch.arguments = {probes.empty() ? "" : *preload["LD_PRELOAD"]};
-    launch.environment = {{"LD_LIBRARY_PATH", preload["LD_LIBRARY_PATH"]}};
-    e2e::RunningViewer running(launch);
-    ASSERT_TRUE(running.start());
-    const std::optional<e2e::Image> picture = running.window().grab();
+    ScriptedViewer viewer;
+    ASSERT_TRUE(viewer.startWithProbes(
+        std::string("LD_PRELOAD=\"$0\" exec \"$@\" ") + closed.redirection, probes));
+    const std::optional<e2e::Image> picture = viewer.window().grab();
     ASSERT_TRUE(picture);
     EXPECT_GT(e2e::measure(*picture).litCount, 0u) << "the window is black";
 
-    const std::filesystem::path descriptor =
-        "/proc/" + std::to_string(running.process().pid()) + "/fd/" + std::to_string(closed.fd);
-    EXPECT_EQ(std::filesystem::read_symlink(descriptor).string().substr(0, expectedTarget.size()),
-              expectedTarget);
+    // A Windows program's descriptors are its C runtime's, not the Linux process's that Wine is.
+    if (!kViewerUnderWine) {
+        const std::filesystem::path descriptor =
+            "/proc/" + std::to_string(viewer.process().pid()) + "/fd/" + std::to_string(closed.fd);
+        EXPECT_EQ(
+            std::filesystem::read_symlink(descriptor).string().substr(0, expectedTarget.size()),
+            expectedTarget);
+    }
 
-    ASSERT_TRUE(running.window().pressKey(XK_Escape));
-    EXPECT_TRUE(running.endsNormally(closed.fd != STDOUT_FILENO));
+    ASSERT_TRUE(viewer.window().pressKey(XK_Escape));
+    EXPECT_TRUE(viewer.running().endsNormally(closed.fd != STDOUT_FILENO));
+    EXPECT_EQ(viewer.errors(), "");
 }
 
-TEST_P(ClosedAtStart, IsOpenedOnDevNullAndTheWindowDraws) {
+TEST_P(ClosedAtStart, IsOpenedOnTheNullDeviceAndTheWindowDraws) {
     expectDrawsWithTheDescriptorAs(GetParam(), {}, "/dev/null");
 }
 
+#ifndef VELMORA_VIEWER_UNDER_WINE
 // Where /dev/null cannot be opened, a pipe whose other end is closed takes the descriptor, so
 // that the display's connection still cannot.
 TEST_P(ClosedAtStart, IsTakenByADeadEndPipeWhereDevNullCannotBeOpened) {
     expectDrawsWithTheDescriptorAs(GetParam(), {VELMORA_NO_DEV_NULL_PROBE}, "pipe:");
 }
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedAtStart,
                          ::testing::Values(ClosedDescriptor{STDIN_FILENO, "<&-"},
@@ -81,48 +121,34 @@ INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedAtStart,
                                            ClosedDescriptor{STDERR_FILENO, "2>&-"}),
                          [](const auto& info) { return "Fd" + std::to_string(info.param.fd); });
 
+// Keys that each rebuild the patch, and so print, then Esc: the viewer must have gone on as if
+// its reader were there, and end with status 0 and nothing said.
+void expectKeysAndEscAsUsual(e2e::RunningViewer& running) {
+    for (char key : {'m', 'j', 'p', 'n', 'h'}) {
+        ASSERT_TRUE(running.window().pressKey(KeySym(key)));
+        ASSERT_TRUE(running.bringFrames(3));
+    }
+    ASSERT_TRUE(running.window().pressKey(XK_Escape));
+    EXPECT_TRUE(running.endsNormally(false));
+    EXPECT_EQ(viewersOwnErrors(running.process().errors()), "");
+}
+
 using GoneConsoleReader = e2e::ViewerTest;
 
 TEST_F(GoneConsoleReader, LeavesTheViewerDrawingAndAnsweringKeys) {
     // The set-up has read the banner and the first rebuild's messages.
     viewer().stopReadingOutput();
-    for (KeySym key : {'m', 'j', 'p', 'n', 'h'}) {
-        pressAndWaitForFrames(key);
-    }
-    ASSERT_TRUE(window().pressKey(XK_Escape));
-    EXPECT_TRUE(running().endsNormally(false));
-    EXPECT_EQ(viewer().errors(), "");
+    expectKeysAndEscAsUsual(running());
 }
 
-// The viewer started by the shell's `script`, in which it is "$0" and a file of the test's "$1",
-// with its window found and drawing; "$2" is the LD_PRELOAD that loads `probes` into it alone.
-class RedirectedViewer {
-  public:
-    ::testing::AssertionResult start(const std::string& script,
-                                     const std::vector<std::string>& probes = {}) {
-        file_ = (std::filesystem::temp_directory_path() /
-                 ("velmora-console-" + std::to_string(getpid())))
-                    .string();
-        EnvironmentChanges preload = preloading(probes);
-        e2e::ViewerLaunch launch;
-        launch.runner = {"sh", "-c", script};
-        launch.arguments = {file_, probes.empty() ? "" : *preload["LD_PRELOAD"]};
-        launch.environment = {{"LD_LIBRARY_PATH", preload["LD_LIBRARY_PATH"]}};
-        running_ = std::make_unique<e2e::RunningViewer>(launch);
-        return running_->start();
-    }
-    ~RedirectedViewer() {
-        running_.reset();
-        if (!file_.empty()) std::filesystem::remove(file_);
-    }
-
-    ChildProcess& process() { return running_->process(); }
-    e2e::ViewerWindow& window() { return running_->window(); }
-
-  private:
-    std::unique_ptr<e2e::RunningViewer> running_;
-    std::string file_;
-};
+// `velmora | head -n 3`: the reader leaves after the banner's first message, at the latest.
+TEST(GoneConsoleReaderOfThreeLines, LeavesTheViewerDrawingAndAnsweringKeys) {
+    ScriptedViewer viewer;
+    ASSERT_TRUE(viewer.start("exec \"$@\" > >(head -n 3)"));
+    expectKeysAndEscAsUsual(viewer.running());
+    // The banner begins with three empty lines.
+    EXPECT_EQ(viewer.process().output(), "\n\n\n");
+}
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
     std::size_t count = 0;
@@ -136,20 +162,93 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 // answering keys, and Esc ends it with status 1, as the standard tools end after an output error.
 struct LostOutput {
     const char* name;
+    // Runs the viewer with its output going where it cannot be written; "$0" is a file of the
+    // test's own.
     const char* script;
     const char* line;
+    // Whether that file is on a small file system filled to the brim.
+    bool onFullDisk = false;
 };
 
 void PrintTo(const LostOutput& lost, std::ostream* out) {
     *out << lost.script;
 }
 
-class UnwritableOutput : public ::testing::TestWithParam<LostOutput> {};
+// A small tmpfs, filled to the brim, in a mount namespace of the test's own that the viewer
+// shares and that goes with them.
+class FullDisk {
+  public:
+    // Mounts and fills it; tells what failed, when it could not, in words for a skipped test.
+    std::string make() {
+        if (unshare(CLONE_NEWNS) != 0) return reasonFor("a mount namespace of its own");
+        // Without the mounts' propagation to the system's namespace.
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            return reasonFor("its mounts private");
+        }
+        std::string folder =
+            (std::filesystem::temp_directory_path() / "velmora-full-disk-XXXXXX").string();
+        if (mkdtemp(folder.data()) == nullptr) return reasonFor("a folder to mount on");
+        folder_ = folder;
+        if (mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0) {
+            return reasonFor("a tmpfs of 64 kB");
+        }
+        mounted_ = true;
+        const std::string filler = folder_ + "/filler";
+        const int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0) return reasonFor("a file on it");
+        const std::string block(4096, '.');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        for (const char byte = '.'; write(fd, &byte, 1) == 1;) {
+        }
+        const int error = errno;
+        close(fd);
+        if (error != ENOSPC) return "filling the tmpfs stopped at " + std::string(strerror(error));
+        return "";
+    }
+    ~FullDisk() {
+        if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+        if (!folder_.empty()) rmdir(folder_.c_str());
+    }
+
+    // Where a file in it goes; creating it takes no room.
+    std::string file() const { return folder_ + "/output"; }
+
+  private:
+    static std::string reasonFor(const std::string& what) {
+        return "cannot make " + what + " for the full disk (" + strerror(errno) +
+               "); it takes root, or CAP_SYS_ADMIN";
+    }
+
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+// The file of the test's own that a case's script may write to, on the full disk where it says.
+class WithLostOutput : public ::testing::TestWithParam<LostOutput> {
+  protected:
+    void SetUp() override {
+        if (!GetParam().onFullDisk) return;
+        const std::string failed = disk_.make();
+        if (!failed.empty()) GTEST_SKIP() << failed;
+        file_ = disk_.file();
+    }
+    void TearDown() override {
+        if (!GetParam().onFullDisk) std::filesystem::remove(file_);
+    }
+
+    FullDisk disk_;
+    std::string file_ =
+        (std::filesystem::temp_directory_path() / ("velmora-console-" + std::to_string(getpid())))
+            .string();
+};
+
+class UnwritableOutput : public WithLostOutput {};
 
 TEST_P(UnwritableOutput, IsSaidOnceAndEndsWithStatusOne) {
     const LostOutput& lost = GetParam();
-    RedirectedViewer v;
-    ASSERT_TRUE(v.start(lost.script));
+    ScriptedViewer v;
+    ASSERT_TRUE(v.start(lost.script, file_));
     for (int i = 0; i < 8; ++i) {
         ASSERT_TRUE(v.window().pressKey(i % 2 == 0 ? 'm' : 'j'));
         ASSERT_TRUE(v.window().waitForNewFrames(3, kTimeout)) << "no frames after a key";
@@ -158,36 +257,57 @@ TEST_P(UnwritableOutput, IsSaidOnceAndEndsWithStatusOne) {
     const std::optional<ExitStatus> status = v.process().waitForExit(Clock::now() + kTimeout);
     ASSERT_TRUE(status) << "the viewer is still running";
     EXPECT_TRUE(status->exited && status->code == 1) << describe(*status);
-    EXPECT_EQ(occurrences(v.process().errors(), "\nCannot write to standard output: "), 1u)
-        << v.process().errors();
-    EXPECT_NE(v.process().errors().find(lost.line), std::string::npos) << v.process().errors();
+    EXPECT_EQ(occurrences(v.errors(), "\nCannot write to standard output: "), 1u) << v.errors();
+    EXPECT_NE(v.errors().find(lost.line), std::string::npos) << v.errors();
 }
+
+std::vector<LostOutput> lostOutputs() {
+    const char* full = "\nCannot write to standard output: No space left on device";
+    std::vector<LostOutput> cases = {{"FullDevice", "exec \"$@\" >/dev/full", full},
+                                     {"FullDisk", "exec \"$@\" >\"$0\"", full, true}};
+#ifndef VELMORA_VIEWER_UNDER_WINE
+    // One block, 512 bytes or 1 kB as the shell counts them: the banner and the rebuilds'
+    // messages pass it. The limit's signal, SIGXFSZ, would end the program with a core dump
+    // were it not ignored.
+    cases.push_back({"FileSizeLimit", "ulimit -f 1 && exec \"$@\" >\"$0\"",
+                     "\nCannot write to standard output: File too large"});
+#endif
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, UnwritableOutput, ::testing::ValuesIn(lostOutputs()),
+                         [](const auto& info) { return info.param.name; });
 
 // Nothing typed but Esc: the status is 1 also when only the last line, the patch's teardown,
 // could not be written.
-class UnwritableAtTheEnd : public ::testing::TestWithParam<LostOutput> {};
+class UnwritableAtTheEnd : public WithLostOutput {};
 
 TEST_P(UnwritableAtTheEnd, EndsWithStatusOne) {
     const LostOutput& lost = GetParam();
-    RedirectedViewer v;
-    ASSERT_TRUE(v.start(lost.script));
+    ScriptedViewer v;
+    ASSERT_TRUE(v.start(lost.script, file_));
     ASSERT_TRUE(v.window().pressKey(XK_Escape));
     const std::optional<ExitStatus> status = v.process().waitForExit(Clock::now() + kTimeout);
     ASSERT_TRUE(status) << "the viewer is still running";
     EXPECT_TRUE(status->exited && status->code == 1) << describe(*status);
-    EXPECT_EQ(occurrences(v.process().errors(), lost.line), 1u) << v.process().errors();
+    EXPECT_EQ(occurrences(v.errors(), lost.line), 1u) << v.errors();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Devices, UnwritableAtTheEnd,
-    ::testing::Values(LostOutput{"FullDevice", "exec \"$0\" >/dev/full",
-                                 "\nCannot write to standard output: No space left on device"},
-                      // 570 bytes: the banner and the first rebuild's messages (554) fit, the
-                      // teardown line (31 more) does not.
-                      LostOutput{"TeardownPastFileSizeLimit",
-                                 "exec prlimit --fsize=570 \"$0\" >\"$1\"",
-                                 "\nCannot write to standard output: File too large"}),
-    [](const auto& info) { return info.param.name; });
+std::vector<LostOutput> lostAtTheEnd() {
+    std::vector<LostOutput> cases = {
+        {"FullDevice", "exec \"$@\" >/dev/full",
+         "\nCannot write to standard output: No space left on device"}};
+#ifndef VELMORA_VIEWER_UNDER_WINE
+    // 570 bytes: the banner and the first rebuild's messages (554) fit, the teardown line (31
+    // more) does not.
+    cases.push_back({"TeardownPastFileSizeLimit", "exec prlimit --fsize=570 \"$@\" >\"$0\"",
+                     "\nCannot write to standard output: File too large"});
+#endif
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, UnwritableAtTheEnd, ::testing::ValuesIn(lostAtTheEnd()),
+                         [](const auto& info) { return info.param.name; });
 
 // A reader that stays but does not read: its pipe is filled at once, so that the viewer's next
 // message waits for it.
@@ -197,7 +317,12 @@ class StalledReader : public ::testing::Test {
     void startWith(const std::vector<std::string>& probes) {
         ASSERT_EQ(pipe(ends_), 0);
         ASSERT_TRUE(
-            viewer_.start("LD_PRELOAD=\"$2\" exec \"$0\" >&" + std::to_string(ends_[1]), probes));
+            viewer_.startWithProbes("LD_PRELOAD=\"$0\" exec \"$@\"" + intoThePipe(), probes));
+        keepTheTestsEnds();
+    }
+    // The shell's redirection of standard output to the pipe.
+    std::string intoThePipe() const { return " >&" + std::to_string(ends_[1]); }
+    void keepTheTestsEnds() {
         // The viewer has its own copy; the test keeps one only to fill the pipe.
         fcntl(ends_[0], F_SETFL, O_NONBLOCK);
         fcntl(ends_[1], F_SETFL, O_NONBLOCK);
@@ -218,7 +343,8 @@ class StalledReader : public ::testing::Test {
         }
         fcntl(ends_[1], F_SETFL, 0);
     }
-    // What the viewer wrote, without the filler, read while `more` holds and time is left.
+    // What the viewer wrote, without the filler and with its line ends as line feeds, read
+    // while `more` holds and time is left.
     std::string readWhile(const std::function<bool(const std::string&)>& more) {
         std::string read;
         char buffer[4096];
@@ -229,9 +355,11 @@ class StalledReader : public ::testing::Test {
             }
             poll(nullptr, 0, 10);
         } while (more(read) && Clock::now() < deadline);
+        // The Windows console ends its lines with CRLF; no message holds a CR of its own.
+        const bool crlf = viewerLineEnds() == LineEnds::WindowsConsole;
         std::string text;
         for (char c : read) {
-            if (c != '.') text += c;
+            if (c != '.' && !(crlf && c == '\r')) text += c;
         }
         return text;
     }
@@ -246,7 +374,7 @@ class StalledReader : public ::testing::Test {
     }
 
     int ends_[2] = {-1, -1};
-    RedirectedViewer viewer_;
+    ScriptedViewer viewer_;
 };
 
 TEST_F(StalledReader, LeavesTheViewerDrawingDropsWholeMessagesAndCountsThemOnceItReads) {
@@ -256,15 +384,15 @@ TEST_F(StalledReader, LeavesTheViewerDrawingDropsWholeMessagesAndCountsThemOnceI
     fillPipe();
     constexpr int kRebuilds = 80;  // 160 messages, well over the queue's 64
     rebuild(kRebuilds);
-    EXPECT_EQ(viewer_.process().errors(), "") << "nothing said while the reader does not read";
+    EXPECT_EQ(viewer_.errors(), "") << "nothing said while the reader does not read";
 
     auto notYetCounted = [&](const std::string&) {
-        return viewer_.process().errors().find(kDropLine) == std::string::npos;
+        return viewer_.errors().find(kDropLine) == std::string::npos;
     };
     // The count comes after the messages the queue held, so one more read takes all of them.
     std::string resumed = readWhile(notYetCounted);
     resumed += readWhile([](const std::string&) { return false; });
-    const std::string errors = viewer_.process().errors();
+    const std::string errors = viewer_.errors();
     ASSERT_EQ(occurrences(errors, kDropLine), 1u) << errors;
     const long dropped = std::stol(errors.substr(errors.find('\n') + 1));
     RecordProperty("dropped", std::to_string(dropped));
@@ -303,7 +431,11 @@ TEST_F(StalledReader, DoesNotHoldUpEsc) {
     // About half a second: the console's wait for what it still holds.
     EXPECT_LT(took.count(), 3.0);
     // The reader never got the rebuilds' messages, and is told so on stderr, which still works.
-    EXPECT_EQ(occurrences(viewer_.process().errors(), kDropLine), 1u) << viewer_.process().errors();
+    // Windows tells nothing of a pipe's room, so the Windows program says it at exit only where
+    // stderr is not a pipe, as the test's is: StalledReaderWithErrorsInAFile checks it there.
+    if (!kViewerUnderWine) {
+        EXPECT_EQ(occurrences(viewer_.errors(), kDropLine), 1u) << viewer_.errors();
+    }
 }
 
 // Once the reader takes output again after a long stall, its last count is that of the mesh
@@ -317,9 +449,8 @@ TEST_F(StalledReader, EndsWithTheCurrentCountOnceTheReaderReadsAgain) {
     rebuild(kRebuilds, "m");
     // 10 + 100 cross curves of 10 evaluations each.
     const long drawn = 2L * (10 + kRebuilds - 1) * (10 - 1);
-    std::string resumed = readWhile([&](const std::string&) {
-        return viewer_.process().errors().find(kDropLine) == std::string::npos;
-    });
+    std::string resumed = readWhile(
+        [&](const std::string&) { return viewer_.errors().find(kDropLine) == std::string::npos; });
     resumed += readWhile([](const std::string&) { return false; });
     const std::vector<long> counts = printedTriangleCounts(resumed);
     ASSERT_FALSE(counts.empty()) << resumed;
@@ -328,6 +459,42 @@ TEST_F(StalledReader, EndsWithTheCurrentCountOnceTheReaderReadsAgain) {
     EXPECT_TRUE(viewer_.process().waitForExit(Clock::now() + kTimeout));
 }
 
+// Esc while the reader is still stalled, with stderr on a file, which takes a write at once on
+// every system: the messages the reader never got are counted there at exit.
+class StalledReaderWithErrorsInAFile : public StalledReader {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(pipe(ends_), 0);
+        ASSERT_TRUE(viewer_.start("exec \"$@\" 2>\"$0\"" + intoThePipe(), errorsFile_));
+        keepTheTestsEnds();
+    }
+    void TearDown() override {
+        StalledReader::TearDown();
+        std::filesystem::remove(errorsFile_);
+    }
+
+    // What the viewer wrote to that file in its own name.
+    std::string errors() const {
+        std::ifstream file(errorsFile_, std::ios::binary);
+        return viewersOwnErrors(std::string(std::istreambuf_iterator<char>(file), {}));
+    }
+
+    const std::string errorsFile_ = (std::filesystem::temp_directory_path() /
+                                     ("velmora-console-errors-" + std::to_string(getpid())))
+                                        .string();
+};
+
+TEST_F(StalledReaderWithErrorsInAFile, CountsTheDroppedMessagesThereAtExit) {
+    fillPipe();
+    rebuild(4);
+    ASSERT_TRUE(viewer_.window().pressKey(XK_Escape));
+    const std::optional<ExitStatus> status = viewer_.process().waitForExit(Clock::now() + kTimeout);
+    ASSERT_TRUE(status) << "the viewer waits for its reader";
+    EXPECT_TRUE(status->exited && status->code == 0) << describe(*status);
+    EXPECT_EQ(occurrences(errors(), kDropLine), 1u) << errors();
+}
+
+#ifndef VELMORA_VIEWER_UNDER_WINE
 // With no thread to be had for the console's writer, a stalled reader still never holds up the
 // window: the viewer draws on, answers keys, and Esc ends it at once.
 class StalledReaderWithoutThreads : public StalledReader {
@@ -346,21 +513,11 @@ TEST_F(StalledReaderWithoutThreads, LeavesTheViewerDrawingAndDoesNotHoldUpEsc) {
     RecordProperty("seconds_to_end", std::to_string(took.count()));
     EXPECT_TRUE(status->exited && status->code == 0) << describe(*status);
     EXPECT_LT(took.count(), 3.0);
-    const std::string errors = viewer_.process().errors();
+    const std::string errors = viewer_.errors();
     EXPECT_NE(errors.find("\nthreads refused: "), std::string::npos) << errors;
     EXPECT_EQ(occurrences(errors, kDropLine), 1u) << errors;
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Devices, UnwritableOutput,
-    ::testing::Values(LostOutput{"FullDevice", "exec \"$0\" >/dev/full",
-                                 "\nCannot write to standard output: No space left on device"},
-                      // One block, 512 bytes or 1 kB as the shell counts them: the banner and the
-                      // rebuilds' messages pass it. The limit's signal, SIGXFSZ, would end the
-                      // program with a core dump were it not ignored.
-                      LostOutput{"FileSizeLimit", "ulimit -f 1 && exec \"$0\" >\"$1\"",
-                                 "\nCannot write to standard output: File too large"}),
-    [](const auto& info) { return info.param.name; });
+#endif
 
 }  // namespace
 }  // namespace velmora::testing
