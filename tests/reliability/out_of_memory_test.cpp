@@ -41,6 +41,7 @@ constexpr unsigned long kSettleFrames = 10;
 constexpr int kSmallStep = 5;
 constexpr int kMostSmallBatches = 100;
 constexpr int kMostSinglePresses = 60;
+constexpr int kMostClimbs = 5;
 constexpr int kPressesAtTheLimit = 10;
 constexpr auto kTimeout = std::chrono::seconds(120);
 
@@ -162,30 +163,44 @@ TEST_F(OutOfMemory, ARebuildThatDoesNotFitShowsASmallerMeshAndTheViewerGoesOn) {
     }
     ASSERT_FALSE(readErrors(viewer.errors()).complaints.empty())
         << "no rebuild failed up to " << reached << " x " << reached;
-    // Up to the limit again, a few steps at a time and then one, and a key held there: each press
-    // a rebuild that falls back on the same mesh again, which is said once at most.
+    // Up to the limit again, a few steps at a time and then one, and a key held there. Where the
+    // room left varies from frame to frame with the driver's own memory, a press may still fit
+    // between two that fall back, or even the mesh shown may no longer fit, which halves the
+    // counts and takes another climb. A press that falls back right after one that did shows
+    // the same mesh again and must be silent.
     const auto lastCount = [&] { return printedTriangleCounts(viewer.output()).back(); };
-    for (int batch = 0; batch < kMostSmallBatches; ++batch) {
-        const long before = lastCount();
-        ASSERT_NO_FATAL_FAILURE(typeAndSettle(repeated("mj", kSmallStep)));
-        if (lastCount() <= before) break;
+    const std::size_t toldBefore = readErrors(viewer.errors()).complaints.size();
+    int fallBacks = 0;
+    int repeatedFallBacks = 0;
+    for (int climb = 0; climb < kMostClimbs && repeatedFallBacks < kPressesAtTheLimit; ++climb) {
+        for (int batch = 0; batch < kMostSmallBatches; ++batch) {
+            const long before = lastCount();
+            ASSERT_NO_FATAL_FAILURE(typeAndSettle(repeated("mj", kSmallStep)));
+            if (lastCount() <= before) break;
+        }
+        bool lastFellBack = false;
+        for (int press = 0; press < kMostSinglePresses && repeatedFallBacks < kPressesAtTheLimit;
+             ++press) {
+            const long before = lastCount();
+            ASSERT_NO_FATAL_FAILURE(typeAndSettle("m"));
+            if (lastCount() < before) break;
+            const bool fellBack = lastCount() == before;
+            fallBacks += fellBack;
+            repeatedFallBacks += fellBack && lastFellBack;
+            lastFellBack = fellBack;
+        }
     }
-    std::size_t toldBefore = 0;
-    int pressesAtTheLimit = 0;
-    for (int press = 0; press < kMostSinglePresses && pressesAtTheLimit < kPressesAtTheLimit;
-         ++press) {
-        const long before = lastCount();
-        if (pressesAtTheLimit == 0) toldBefore = readErrors(viewer.errors()).complaints.size();
-        ASSERT_NO_FATAL_FAILURE(typeAndSettle("m"));
-        pressesAtTheLimit = lastCount() > before ? 0 : pressesAtTheLimit + 1;
-    }
-    ASSERT_EQ(pressesAtTheLimit, kPressesAtTheLimit) << "never held at the limit";
-    EXPECT_LE(readErrors(viewer.errors()).complaints.size(), toldBefore + 1) << viewer.errors();
+    ASSERT_EQ(repeatedFallBacks, kPressesAtTheLimit) << "never held at the limit";
+    // The repeated fall-backs are silent; the others are news, and so are, in each climb, the
+    // batch that meets the limit and a halving.
+    const std::size_t told = readErrors(viewer.errors()).complaints.size() - toldBefore;
+    EXPECT_LE(told + repeatedFallBacks, std::size_t(fallBacks) + 2 * kMostClimbs)
+        << viewer.errors();
     const std::size_t upTo = viewer.output().size();
 
     // Down to the floor, whatever the counts are now, then up to the start again.
-    ASSERT_NO_FATAL_FAILURE(typeAndSettle(
-        repeated("nh", kMostSmallBatches * kSmallStep + kMostSinglePresses + reached)));
+    ASSERT_NO_FATAL_FAILURE(typeAndSettle(repeated(
+        "nh", kMostClimbs * (kMostSmallBatches * kSmallStep + kMostSinglePresses) + reached)));
     ASSERT_NO_FATAL_FAILURE(typeAndSettle(repeated("mj", 8)));
     const std::vector<long> afterwards = printedTriangleCounts(viewer.output().substr(upTo));
     ExpectedViewer up;

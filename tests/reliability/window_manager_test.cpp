@@ -30,14 +30,6 @@ void pause(std::chrono::milliseconds interval) {
     poll(nullptr, 0, static_cast<int>(interval.count()));
 }
 
-std::string windowName(Display* display, Window window) {
-    char* name = nullptr;
-    if (XFetchName(display, window, &name) == 0 || name == nullptr) return {};
-    const std::string result = name;
-    XFree(name);
-    return result;
-}
-
 // The window with this WM_NAME anywhere below `under`: a window manager puts the viewer's own
 // window into a frame of its own, and an icon's window is not viewable.
 std::optional<Window> findWindow(Display* display, Window under, const std::string& title) {
@@ -48,7 +40,7 @@ std::optional<Window> findWindow(Display* display, Window under, const std::stri
     if (XQueryTree(display, under, &root, &parent, &children, &count) == 0) return std::nullopt;
     std::optional<Window> found;
     for (unsigned int i = 0; i < count && !found; ++i) {
-        if (windowName(display, children[i]) == title) {
+        if (e2e::windowName(display, children[i]) == title) {
             found = children[i];
         } else {
             found = findWindow(display, children[i], title);

@@ -20,14 +20,6 @@ int ignoreError(Display*, XErrorEvent*) {
     return 0;  // the call that failed shows it by its result
 }
 
-std::string windowName(Display* display, Window window) {
-    char* name = nullptr;
-    if (XFetchName(display, window, &name) == 0 || name == nullptr) return {};
-    const std::string result = name;
-    XFree(name);
-    return result;
-}
-
 // The viewable windows with this WM_NAME among the root window's children.
 std::vector<Window> viewableTopLevelWindows(Display* display, const std::string& title) {
     Window root = 0;
@@ -94,6 +86,14 @@ RawImage grabRaw(Display* display, Window window) {
 }
 
 }  // namespace
+
+std::string windowName(Display* display, Window window) {
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) == 0 || name == nullptr) return {};
+    const std::string result = name;
+    XFree(name);
+    return result;
+}
 
 TestDisplay::TestDisplay(const std::string& name) {
     XSetErrorHandler(&ignoreError);

@@ -11,6 +11,9 @@
 
 namespace velmora::e2e {
 
+// The window's WM_NAME, or nothing.
+std::string windowName(Display* display, Window window);
+
 // The test's own connection to the X display the viewer runs on. X errors (a window that went
 // away while it was being read, say) are ignored instead of ending the test process; the calls
 // that fail say so by their results.
