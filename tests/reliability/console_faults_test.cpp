@@ -243,6 +243,14 @@ class WithLostOutput : public ::testing::TestWithParam<LostOutput> {
             .string();
 };
 
+// Esc, then the end with status 1, as after any output that could not be written.
+void expectEscEndsWithStatusOne(ScriptedViewer& v) {
+    ASSERT_TRUE(v.window().pressKey(XK_Escape));
+    const std::optional<ExitStatus> status = v.process().waitForExit(Clock::now() + kTimeout);
+    ASSERT_TRUE(status) << "the viewer is still running";
+    EXPECT_TRUE(status->exited && status->code == 1) << describe(*status);
+}
+
 class UnwritableOutput : public WithLostOutput {};
 
 TEST_P(UnwritableOutput, IsSaidOnceAndEndsWithStatusOne) {
@@ -253,10 +261,7 @@ TEST_P(UnwritableOutput, IsSaidOnceAndEndsWithStatusOne) {
         ASSERT_TRUE(v.window().pressKey(i % 2 == 0 ? 'm' : 'j'));
         ASSERT_TRUE(v.window().waitForNewFrames(3, kTimeout)) << "no frames after a key";
     }
-    ASSERT_TRUE(v.window().pressKey(XK_Escape));
-    const std::optional<ExitStatus> status = v.process().waitForExit(Clock::now() + kTimeout);
-    ASSERT_TRUE(status) << "the viewer is still running";
-    EXPECT_TRUE(status->exited && status->code == 1) << describe(*status);
+    ASSERT_NO_FATAL_FAILURE(expectEscEndsWithStatusOne(v));
     EXPECT_EQ(occurrences(v.errors(), "\nCannot write to standard output: "), 1u) << v.errors();
     EXPECT_NE(v.errors().find(lost.line), std::string::npos) << v.errors();
 }
@@ -286,10 +291,7 @@ TEST_P(UnwritableAtTheEnd, EndsWithStatusOne) {
     const LostOutput& lost = GetParam();
     ScriptedViewer v;
     ASSERT_TRUE(v.start(lost.script, file_));
-    ASSERT_TRUE(v.window().pressKey(XK_Escape));
-    const std::optional<ExitStatus> status = v.process().waitForExit(Clock::now() + kTimeout);
-    ASSERT_TRUE(status) << "the viewer is still running";
-    EXPECT_TRUE(status->exited && status->code == 1) << describe(*status);
+    ASSERT_NO_FATAL_FAILURE(expectEscEndsWithStatusOne(v));
     EXPECT_EQ(occurrences(v.errors(), lost.line), 1u) << v.errors();
 }
 
