@@ -1,41 +1,15 @@
 #include "platform/descriptor_write.h"
 
-#include <cerrno>
-#include <csignal>
-
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
 #include <poll.h>
 #include <unistd.h>
-#endif
+
+#include <cerrno>
+#include <csignal>
 
 namespace velmora {
 
 namespace {
 
-#ifdef _WIN32
-// A pipe whose reader has closed fails with ERROR_NO_DATA (Wine's with ERROR_PIPE_NOT_CONNECTED),
-// which the C runtime calls EINVAL, or with ERROR_BROKEN_PIPE, which it calls EPIPE; the system's
-// own code is read at once, before any other call can change it.
-WriteResult failedWrite() {
-    const DWORD systemError = GetLastError();
-    const int error = errno;
-    if (systemError == ERROR_NO_DATA || systemError == ERROR_PIPE_NOT_CONNECTED ||
-        systemError == ERROR_BROKEN_PIPE || error == EPIPE) {
-        return {WriteOutcome::ReaderGone, 0};
-    }
-    return {WriteOutcome::Failed, error};
-}
-
-// Returns the bytes written, or -1 with the failure in `result`.
-long writeOnce(int descriptor, const char* text, std::size_t length, WriteResult& result) {
-    const int written = _write(descriptor, text, static_cast<unsigned>(length));
-    if (written < 0) result = failedWrite();
-    return written;
-}
-#else
 WriteResult failedWrite() {
     const int error = errno;
     if (error == EPIPE) return {WriteOutcome::ReaderGone, 0};
@@ -43,6 +17,7 @@ WriteResult failedWrite() {
     return {WriteOutcome::Failed, error};
 }
 
+// Returns the bytes written, or -1 with the failure in `result`.
 long writeOnce(int descriptor, const char* text, std::size_t length, WriteResult& result) {
     for (;;) {
         const ssize_t written = ::write(descriptor, text, length);
@@ -68,7 +43,6 @@ void waitForRoom(int descriptor) {
     pollfd writable{descriptor, POLLOUT, 0};
     poll(&writable, 1, -1);
 }
-#endif
 
 }  // namespace
 
@@ -81,31 +55,16 @@ WriteResult writeWhole(int descriptor, const char* text, std::size_t length) {
             done += static_cast<std::size_t>(written);
             continue;
         }
-#ifndef _WIN32
         // A descriptor that another program made non-blocking: wait for room as on any other.
         if (result.outcome == WriteOutcome::WouldBlock) {
             waitForRoom(descriptor);
             continue;
         }
-#endif
         return result;
     }
     return {};
 }
 
-#ifdef _WIN32
-// Windows tells nothing of an anonymous pipe's room, and making it non-blocking would change the
-// pipe for every process that shares it; so a pipe is taken to have none, and is left to a
-// writer that may wait. A file, a console or the null device is written at once.
-WriteResult writeIfRoom(int descriptor, const char* text, std::size_t length) {
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
-    if (GetFileType(handle) == FILE_TYPE_PIPE) return {WriteOutcome::WouldBlock, 0};
-    return writeWhole(descriptor, text, length);
-}
-
-// There are no such signals there: the write fails.
-void keepFailedWritesFromEndingTheProcess() {}
-#else
 WriteResult writeIfRoom(int descriptor, const char* text, std::size_t length) {
     std::size_t done = 0;
     while (done < length) {
@@ -124,6 +83,5 @@ void keepFailedWritesFromEndingTheProcess() {
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
 }
-#endif
 
 }  // namespace velmora

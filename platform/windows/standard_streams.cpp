@@ -1,15 +1,8 @@
 #include "platform/standard_streams.h"
 
-#ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#endif
 
 namespace velmora {
 
@@ -18,7 +11,6 @@ namespace {
 constexpr int kStandardInput = 0;
 constexpr int kStandardError = 2;
 
-#ifdef _WIN32
 // Closed when the C runtime holds no handle for it, or, as Wine gives a descriptor closed by the
 // launcher, a handle that takes no read or write of nothing. Pipes and consoles are not asked:
 // a pipe's reader may take an empty write for the end, and a console's read may wait.
@@ -50,50 +42,14 @@ bool openNullDevice(int descriptor) {
     return true;
 }
 
-// The display's connection is no descriptor there, so nothing else can take a closed one; it is
-// opened only so that writes to it succeed, as they do on Linux.
-void fillWithDeadEnd(int) {}
-#else
-bool isClosed(int descriptor) {
-    return fcntl(descriptor, F_GETFD) == -1 && errno == EBADF;
-}
-
-// As on Windows above.
-void moveTo(int opened, int descriptor) {
-    if (opened == descriptor) return;
-    dup2(opened, descriptor);
-    close(opened);
-}
-
-bool openNullDevice(int descriptor) {
-    const int opened = open("/dev/null", descriptor == kStandardInput ? O_RDONLY : O_WRONLY);
-    if (opened == -1) return false;
-    moveTo(opened, descriptor);
-    return true;
-}
-
-// One end of a pipe whose other end is closed: every write fails with EPIPE, every read finds
-// the end of the input.
-void fillWithDeadEnd(int descriptor) {
-    int ends[2];
-    if (pipe(ends) != 0) return;
-    const bool reading = descriptor == kStandardInput;
-    const int kept = reading ? ends[0] : ends[1];
-    const int other = reading ? ends[1] : ends[0];
-    // Also closes the other end, if the pipe took this descriptor for it.
-    moveTo(kept, descriptor);
-    if (other != descriptor) close(other);
-}
-#endif
-
 }  // namespace
 
-// A launcher may start the program with a standard descriptor closed. The toolkit's display
-// connection would then take it, and the console's output would go into the display's stream;
-// on Windows the console's writes to it would fail.
+// A launcher may start the program with a standard descriptor closed, and the console's writes
+// to it would fail. The display's connection is no descriptor here, so nothing else can take
+// it; where NUL cannot be opened either, it stays closed, and writes to it fail as lost output.
 void guardStandardStreams() {
     for (int descriptor = kStandardInput; descriptor <= kStandardError; ++descriptor) {
-        if (isClosed(descriptor) && !openNullDevice(descriptor)) fillWithDeadEnd(descriptor);
+        if (isClosed(descriptor)) openNullDevice(descriptor);
     }
 }
 

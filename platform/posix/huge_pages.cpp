@@ -1,14 +1,11 @@
 #include "platform/huge_pages.h"
 
-// Huge pages on request are Linux's (MADV_HUGEPAGE below); elsewhere arrays take the allocator's
-// pages as they come. Windows' large pages are no equivalent: they need a privilege that users
-// do not hold, and memory of their own rather than the heap's.
-#if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
-#endif
 
 namespace velmora {
 
+// Huge pages on request are Linux's; other systems of this kind leave arrays the allocator's
+// pages as they come.
 void adviseHugePages(void* array, std::size_t bytes) {
 #ifdef MADV_HUGEPAGE
     const auto begin = reinterpret_cast<std::uintptr_t>(array);
