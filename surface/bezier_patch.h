@@ -26,7 +26,7 @@ enum ResolutionAxis : int {
 // into 2 (N - 1)(M - 1) triangles: settings only mark it stale, and the next draw rebuilds.
 class BezierPatch {
   public:
-    static constexpr std::uint32_t kMinSamples = 2;
+    static constexpr std::uint32_t kMinSamples = kFewestSamples;
     // Keeps every count, triangle figure and array size far inside 32 bits.
     static constexpr std::uint32_t kMaxSamples = 2048;
 

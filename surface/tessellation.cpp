@@ -1,12 +1,12 @@
 #include "surface/tessellation.h"
 
-#include <cassert>
 #include <cstring>
 #include <future>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "platform/check.h"
 #include "surface/triangle_normal.h"
 
 namespace velmora {
@@ -14,7 +14,8 @@ namespace velmora {
 namespace {
 
 // A parameter stepped by 1 / (count - 1) and accumulated in float, in order, whoever samples
-// with it, so that the last value may miss 1 by a rounding.
+// with it. The last value carries the rounding of every step, added up: 1 exactly at some counts,
+// 1 + 3.7e-6 at 500, 15 ulp below 1 at 1024.
 std::vector<float> accumulatedParameters(std::uint32_t count) {
     std::vector<float> values(count);
     const float step = 1.0f / static_cast<float>(count - 1);
@@ -241,7 +242,9 @@ Tessellation tessellate(const BezierCurve (&columnCurves)[4], std::uint32_t curv
 void tessellateInto(Tessellation& mesh, const BezierCurve (&columnCurves)[4],
                     std::uint32_t curveCount, std::uint32_t evaluationsPerCurve, bool withNormals,
                     InstructionSet instructions) {
-    assert(curveCount >= 2 && evaluationsPerCurve >= 2);
+    // Below, the counts wrap and the loops run out of bounds.
+    VELMORA_CHECK(curveCount, >=, kFewestSamples);
+    VELMORA_CHECK(evaluationsPerCurve, >=, kFewestSamples);
     const std::size_t count = triangleCountFor(curveCount, evaluationsPerCurve);
     mesh.triangles.resize(9 * count);
     if (withNormals) mesh.normals.resize(9 * count);

@@ -16,6 +16,9 @@ struct Tessellation {
     FloatArray normals;  // empty unless asked for
 };
 
+// The fewest cross curves, and evaluations on each, that make a mesh.
+inline constexpr std::uint32_t kFewestSamples = 2;
+
 // 2 (N - 1)(M - 1) for N cross curves of M evaluations.
 constexpr std::size_t triangleCountFor(std::uint32_t curveCount,
                                        std::uint32_t evaluationsPerCurve) {
@@ -38,15 +41,17 @@ InstructionSet fastestInstructionSet();
 // 1 / (N - 1) in float; at each u the four column points define a cross curve, sampled likewise
 // at evaluationsPerCurve values of v. Each grid cell (i, j) gives the triangles
 // (S(i, j), S(i+1, j), S(i+1, j+1)) and (S(i+1, j+1), S(i, j+1), S(i, j)), in row-major order.
-// Both counts must be at least 2 (debug builds assert it: below, the counts wrap and the loops
-// run out of bounds); the instruction set must be available.
+// Both counts must be at least kFewestSamples, which every build checks, ending the process
+// otherwise; the instruction set must be available.
 Tessellation tessellate(const BezierCurve (&columnCurves)[4], std::uint32_t curveCount,
                         std::uint32_t evaluationsPerCurve, bool withNormals,
                         InstructionSet instructions = fastestInstructionSet());
 
 // The same, written into `mesh`: its triangles, and its normals when asked for, are resized as
 // FloatArray::resize does, in place when they already fit. Without normals, `mesh.normals` is
-// left as it was. On std::bad_alloc the arrays hold no mesh.
+// left as it was. On std::bad_alloc the arrays hold no usable mesh, though not always nothing:
+// the one whose allocation failed is empty, and the other may keep storage, of its old size or
+// the new one, with values unspecified.
 void tessellateInto(Tessellation& mesh, const BezierCurve (&columnCurves)[4],
                     std::uint32_t curveCount, std::uint32_t evaluationsPerCurve, bool withNormals,
                     InstructionSet instructions = fastestInstructionSet());

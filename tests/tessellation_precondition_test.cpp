@@ -1,8 +1,9 @@
-// Built with assertions on, whatever the build type: a count below 2 must stop the rebuild at
-// once rather than let it wrap around and run out of bounds.
+// A count below the fewest must stop the rebuild at once, in every build, rather than let it wrap
+// around and run out of bounds; what stops it says the values it compared.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "surface/tessellation.h"
 #include "tests/support/column_curves.h"
@@ -11,18 +12,31 @@
 namespace velmora {
 namespace {
 
-struct Counts {
+struct RefusedCounts {
     std::uint32_t curves, evaluations;
+    const char* said;  // the check's text, as a regular expression
 };
 
-TEST(TessellationPreconditionDeathTest, BothCountsBelowTwoAreRefused) {
+TEST(TessellationPreconditionDeathTest, ACountBelowTwoIsRefusedWithTheValuesCompared) {
     // Forks without running the program again, which a user-mode emulator could not start.
     ::testing::FLAGS_gtest_death_test_style = "fast";
     const testing::ColumnCurves columns(defaultGrid);
-    for (const Counts counts : {Counts{1, 10}, Counts{10, 1}, Counts{0, 10}, Counts{10, 0}}) {
-        SCOPED_TRACE(std::to_string(counts.curves) + " x " + std::to_string(counts.evaluations));
-        EXPECT_DEATH(tessellate(columns.curves, counts.curves, counts.evaluations, true),
-                     "curveCount >= 2 && evaluationsPerCurve >= 2");
+    const RefusedCounts cases[] = {
+        {1, 10, "Check failed: curveCount >= kFewestSamples \\(1 >= 2\\) at .*tessellation\\.cpp:"},
+        {0, 10, "Check failed: curveCount >= kFewestSamples \\(0 >= 2\\) at .*tessellation\\.cpp:"},
+        {10, 1,
+         "Check failed: evaluationsPerCurve >= kFewestSamples \\(1 >= 2\\) at "
+         ".*tessellation\\.cpp:"},
+        {10, 0,
+         "Check failed: evaluationsPerCurve >= kFewestSamples \\(0 >= 2\\) at "
+         ".*tessellation\\.cpp:"},
+        // The first that fails is said.
+        {0, 1, "Check failed: curveCount >= kFewestSamples \\(0 >= 2\\)"},
+    };
+    for (const RefusedCounts& refused : cases) {
+        SCOPED_TRACE(std::to_string(refused.curves) + " x " + std::to_string(refused.evaluations));
+        EXPECT_DEATH(tessellate(columns.curves, refused.curves, refused.evaluations, true),
+                     refused.said);
     }
     // The smallest counts allowed pass.
     EXPECT_NE(tessellate(columns.curves, 2, 2, true).triangles, nullptr);

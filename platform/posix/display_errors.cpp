@@ -1,13 +1,10 @@
 #include "platform/display_errors.h"
 
-#include <atomic>
-
-#ifndef _WIN32
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
-#endif
 
 namespace velmora {
 
@@ -15,7 +12,6 @@ namespace {
 
 std::atomic<bool> failed{false};
 
-#ifndef _WIN32
 // Requests up to this code are the core protocol's, named in the display library's database.
 constexpr int kLastCoreRequest = 127;
 
@@ -47,14 +43,11 @@ int noteError(Display* display, XErrorEvent* error) {
     if (!failed.exchange(true)) writeError(display, *error);
     return 0;
 }
-#endif
 
 }  // namespace
 
 void catchDisplayErrors() {
-#ifndef _WIN32
     XSetErrorHandler(noteError);
-#endif
 }
 
 bool displayFailed() {
