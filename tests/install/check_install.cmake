@@ -1,6 +1,6 @@
 # Installs the build twice, under a DESTDIR with the prefix /usr and under a prefix of its own,
 # and checks each tree: every file where it belongs and nowhere else, the installed notes' links
-# resolving inside the tree, the user's documents and no others, the manual page of this version
+# resolving inside the tree, a banner that names the README installed, the user's documents and no others, the manual page of this version
 # dated as its release, and a program that runs.
 # Takes BUILD_DIR, SOURCE_DIR, WORK_DIR, BINDIR, MANDIR, DOCDIR and VERSION.
 
@@ -38,11 +38,13 @@ function(check_tree root)
   if(NOT documents STREQUAL expected)
     message(FATAL_ERROR "${docdir} holds\n${documents}\nwhere the user's documents are\n${expected}")
   endif()
-  foreach(note IN LISTS documents)
-    if(note MATCHES "\\.md$")
-      check_links_resolve(${docdir}/${note} ${docdir})
-    endif()
-  endforeach()
+  check_document_links(${docdir} OFF links)
+  # The banner names the README installed with the program.
+  banner_place(place "$ENV{VELMORA_TEST_DISPLAY}" ${program})
+  file(REAL_PATH ${docdir}/README.md readme)
+  if(NOT place STREQUAL readme)
+    message(FATAL_ERROR "the installed velmora says 'More info at ${place}', not ${readme}")
+  endif()
 
   file(STRINGS ${page} title REGEX "^\\.TH ")
   check_manual_page_title("${title}" ${VERSION} ${SOURCE_DIR})
