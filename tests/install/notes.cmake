@@ -13,13 +13,19 @@ function(installed_documents variable source_dir)
   set(${variable} ${documents} PARENT_SCOPE)
 endfunction()
 
-# Sets `variable` to the text of the note, read through gzip where it is compressed.
+# Sets `variable` to the text of the note, read through gzip where it is compressed. CMake's
+# lists split at semicolons and pair brackets, so the text comes without either: each "](" that
+# opens a link's target becomes a control character and "(", the other brackets and semicolons
+# go.
+string(ASCII 1 link_mark)
 function(read_note variable note)
   if(note MATCHES "\\.gz$")
     execute_process(COMMAND gzip -dc ${note} OUTPUT_VARIABLE text COMMAND_ERROR_IS_FATAL ANY)
   else()
     file(READ ${note} text)
   endif()
+  string(REPLACE "](" "${link_mark}(" text "${text}")
+  string(REGEX REPLACE "[][;]" "" text "${text}")
   set(${variable} "${text}" PARENT_SCOPE)
 endfunction()
 
@@ -39,11 +45,11 @@ function(check_document_links root compressed count)
   set(checked 0)
   foreach(note IN LISTS notes)
     read_note(text ${note})
-    string(REGEX MATCHALL "\\]\\([^)]+\\)" links "${text}")
+    string(REGEX MATCHALL "${link_mark}\\([^)]+\\)" links "${text}")
     get_filename_component(folder ${note} DIRECTORY)
     foreach(link IN LISTS links)
-      string(REGEX REPLACE "^\\]\\(([^ #)]*).*$" "\\1" target "${link}")
-      string(REGEX REPLACE "^\\]\\([^ #)]*#?([^ )]*).*$" "\\1" heading "${link}")
+      string(REGEX REPLACE "^.\\(([^ #)]*).*$" "\\1" target "${link}")
+      string(REGEX REPLACE "^.\\([^ #)]*#?([^ )]*).*$" "\\1" heading "${link}")
       if(target MATCHES "^[a-z]+:")
         continue()
       endif()
