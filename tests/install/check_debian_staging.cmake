@@ -1,10 +1,11 @@
 # Installs the build under a DESTDIR with the prefix /usr, as CPack stages the Debian package,
 # runs the package's staging script on it and checks what Debian wants there: a
 # machine-readable copyright file that holds LICENSE's terms, LICENSE a link to it, a
-# changelog.gz in Debian's format with every released item of CHANGELOG.md, the user's
-# documents with those over 4 kB compressed and every link between them resolving, a banner that
-# names the README as installed, and the manual page of this version compressed. Takes BUILD_DIR, SOURCE_DIR, WORK_DIR, STAGING_SCRIPT, DOCDIR and MANDIR (both full
-# paths under /usr), VERSION, and the CPACK_* values the script reads.
+# changelog.gz in Debian's format with every released item of CHANGELOG.md, the documents with
+# those over 4 kB compressed and every link between them resolving, a banner that names the
+# README as installed, and the manual page of this version compressed. Takes BUILD_DIR,
+# SOURCE_DIR, WORK_DIR, STAGING_SCRIPT, DOCDIR and MANDIR (both full paths under /usr), VERSION,
+# and the CPACK_* values the script reads.
 
 cmake_minimum_required(VERSION 3.19)
 include(${CMAKE_CURRENT_LIST_DIR}/notes.cmake)
