@@ -25,8 +25,9 @@ class Console {
   public:
     // Messages kept for a reader that has stopped, beyond what its pipe holds.
     static constexpr std::size_t kQueueCapacity = 64;
-    // A longer message is cut; the program's own are far shorter.
-    static constexpr std::size_t kMaxMessageLength = 240;
+    // A longer message is cut. The program's longest is the banner's line that names where to
+    // read more, with a path that may be as long as Linux allows one (4096 bytes).
+    static constexpr std::size_t kMaxMessageLength = 4096 + 64;
 
     // The process's own, on standard output and standard error.
     static Console& standard();

@@ -3,17 +3,20 @@
 #include "platform/allocator_settings.h"
 #include "platform/console.h"
 #include "platform/display_errors.h"
+#include "platform/executable_path.h"
 #include "platform/standard_streams.h"
 #include "platform/swap_interval.h"
 #include "viewer/callbacks.h"
 #include "viewer/command_line.h"
+#include "viewer/more_info.h"
 #include "viewer/scene.h"
 #include "viewer/scene_setup.h"
 
 namespace velmora {
 namespace {
 
-// Printed one string at a time; each "-------------" is 13 hyphens.
+// Printed one string at a time, and then the line that says where to read more; each
+// "-------------" is 13 hyphens.
 constexpr const char* kBanner[] = {
     "\n\n\n-------------\nVelmora - By Tarnwick\n-------------",
     "\n'a' and 'd':\t x axis movement",
@@ -23,13 +26,21 @@ constexpr const char* kBanner[] = {
     "\n'p':\t\t Enables/Disables the calculation of normals and the lighting",
     "\n'n' and 'm':\t Changes the number of curves used to create the triangles",
     "\n'h' and 'j':\t Changes the number of evaluations used to make each curve",
-    "\n-------------\nMore info at https://velmora.example/\n-------------\n\n\n",
 };
+
+// Where the build puts the documents, relative to the program's folder (set by CMake).
+const DocumentPlaces kDocumentPlaces{VELMORA_INSTALLED_NOTES, VELMORA_MANUAL_PAGES,
+                                     VELMORA_SOURCE_TREE, VELMORA_VERSION};
 
 void printBanner() {
     for (const char* line : kBanner) {
         report(ConsoleStream::Output, "%s", line);
     }
+    // The copy that runs may be a build folder, an installation or an unpacked zip: the place
+    // is looked up from where the program itself is.
+    const std::string place = moreInfoPlace(executablePath().parent_path(), kDocumentPlaces);
+    report(ConsoleStream::Output, "\n-------------\nMore info at %s\n-------------\n\n\n",
+           place.c_str());
 }
 
 }  // namespace

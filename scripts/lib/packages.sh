@@ -1,9 +1,9 @@
 # Installs the Debian packages given that are not installed yet; sourced by the scripts, which
 # set `root` to the source tree. apt's output is kept in build/apt.log and shown if it fails;
 # the packages installed are added to build/installed-packages.txt.
-# Where it cannot or should not install (no dpkg-query or apt-get, neither root nor sudo, or
-# VELMORA_NO_INSTALL=1), it installs nothing and says what it would have installed, so that CMake
-# reports what is truly missing.
+# Where it should not install (no dpkg-query or apt-get, or VELMORA_NO_INSTALL=1), it installs
+# nothing and says what it would have installed, so that CMake reports what is truly missing.
+# Where it cannot (neither root nor sudo), it fails with the command to run as root.
 
 # Runs the command after the first two arguments with its output appended to the log $1, on one
 # line that says $2; on failure it shows the log.
@@ -26,8 +26,6 @@ ensure_packages() {
         reason="VELMORA_NO_INSTALL=1"
     elif ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
         reason="no dpkg-query or apt-get here"
-    elif [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null; then
-        reason="neither root nor sudo"
     fi
 
     local missing=()
@@ -49,6 +47,14 @@ ensure_packages() {
         command -v dpkg-query >/dev/null || which="would have installed those missing of"
         echo "Not installing ($reason); $which: ${missing[*]}" >&2
         return 0
+    fi
+    if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null; then
+        # Going on would only fail later, at the first tool missing.
+        echo "Missing Debian packages: ${missing[*]}" >&2
+        echo "Installing them needs root or sudo. As root, run:" >&2
+        echo "    apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+        echo "and then this command again." >&2
+        return 1
     fi
     local sudo=()
     local remove="apt-get remove --autoremove"
@@ -83,7 +89,7 @@ BUILD_PACKAGES=(g++ cmake make pkg-config libgl-dev libglu1-mesa-dev freeglut3-d
     libgl1-mesa-dri libglx-mesa0)
 # What building and running the tests needs besides.
 TEST_PACKAGES=(libgtest-dev libgmock-dev xvfb xauth libx11-dev libxtst-dev libxdamage-dev
-    libpng-dev libosmesa6-dev valgrind groff-base twm)
+    libpng-dev libosmesa6-dev valgrind groff-base twm python3)
 # What cross-building the viewer for Windows needs: the compilers, and what fetches and unpacks
 # Debian's source of freeglut.
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev dpkg-dev

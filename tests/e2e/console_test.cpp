@@ -4,12 +4,25 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "tests/e2e/harness/viewer_test.h"
 
 namespace velmora::e2e {
 namespace {
+
+// The README of the source tree, which a program run in its build folder names: the Windows
+// program under Wine by the drive that Wine maps to the root.
+std::string sourceReadme() {
+    std::string path = std::filesystem::canonical(VELMORA_SOURCE_README).string();
+    if (testing::kViewerUnderWine) {
+        std::replace(path.begin(), path.end(), '/', '\\');
+        path = "Z:" + path;
+    }
+    return path;
+}
 
 // Written out here rather than taken from the program, so that a change there shows up.
 const std::string kStartUpOutput =
@@ -21,7 +34,7 @@ const std::string kStartUpOutput =
     "\n'p':\t\t Enables/Disables the calculation of normals and the lighting"
     "\n'n' and 'm':\t Changes the number of curves used to create the triangles"
     "\n'h' and 'j':\t Changes the number of evaluations used to make each curve"
-    "\n-------------\nMore info at https://velmora.example/\n-------------\n\n\n" +
+    "\n-------------\nMore info at " + sourceReadme() + "\n-------------\n\n\n" +
     std::string(testing::kPatchGeneratedMessage) + testing::rebuildMessages(162);
 
 using ConsoleTest = ViewerTest;

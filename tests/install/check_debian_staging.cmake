@@ -1,10 +1,11 @@
 # Installs the build under a DESTDIR with the prefix /usr, as CPack stages the Debian package,
 # runs the package's staging script on it and checks what Debian wants there: a
 # machine-readable copyright file that holds LICENSE's terms, LICENSE a link to it, a
-# changelog.gz in Debian's format with every released item of CHANGELOG.md, the user's
-# documents alone with those over 4 kB compressed, and the manual page of this version
-# compressed. Takes BUILD_DIR, SOURCE_DIR, WORK_DIR, STAGING_SCRIPT, DOCDIR and MANDIR (both full
-# paths under /usr), VERSION, and the CPACK_* values the script reads.
+# changelog.gz in Debian's format with every released item of CHANGELOG.md, the documents with
+# those over 4 kB compressed and every link between them resolving, a banner that names the
+# README as installed, and the manual page of this version compressed. Takes BUILD_DIR,
+# SOURCE_DIR, WORK_DIR, STAGING_SCRIPT, DOCDIR and MANDIR (both full paths under /usr), VERSION,
+# and the CPACK_* values the script reads.
 
 cmake_minimum_required(VERSION 3.19)
 include(${CMAKE_CURRENT_LIST_DIR}/notes.cmake)
@@ -104,7 +105,7 @@ installed_documents(documents ${SOURCE_DIR})
 set(expected changelog.gz copyright)
 foreach(document IN LISTS documents)
   file(SIZE ${SOURCE_DIR}/${document} size)
-  if(size GREATER 4096 AND NOT document MATCHES "\\.png$" AND NOT document STREQUAL LICENSE)
+  if(size GREATER 4096 AND NOT document MATCHES "\\.(png|gif)$" AND NOT document STREQUAL LICENSE)
     string(APPEND document .gz)
   endif()
   list(APPEND expected ${document})
@@ -115,6 +116,8 @@ list(SORT staged)
 if(NOT staged STREQUAL expected)
   fail("${DOCDIR} holds\n${staged}\nwhere it should hold\n${expected}")
 endif()
+# Every link of the notes resolves among the files staged, a compressed note by its name.
+check_document_links(${docdir} ON links)
 foreach(document IN LISTS staged)
   if(document MATCHES "\\.gz$")
     execute_process(COMMAND gzip -t ${docdir}/${document} RESULT_VARIABLE status)
@@ -123,6 +126,13 @@ foreach(document IN LISTS staged)
     endif()
   endif()
 endforeach()
+
+# The banner names the README as the package installs it, compressed.
+banner_place(place "$ENV{VELMORA_TEST_DISPLAY}" ${WORK_DIR}${CPACK_VELMORA_BINDIR}/velmora)
+file(REAL_PATH ${docdir}/README.md.gz readme)
+if(NOT place STREQUAL readme)
+  fail("the program says 'More info at ${place}', not ${readme}")
+endif()
 
 set(page ${WORK_DIR}${MANDIR}/man6/velmora.6)
 if(NOT EXISTS ${page}.gz OR EXISTS ${page})

@@ -1,7 +1,8 @@
 # Installs the build twice, under a DESTDIR with the prefix /usr and under a prefix of its own,
-# and checks each tree: every file where it belongs and nowhere else, the installed notes' links
-# resolving inside the tree, the user's documents and no others, the manual page of this version
-# dated as its release, and a program that runs.
+# and checks each tree: every file where it belongs and nowhere else, every link of the installed
+# notes resolving inside the tree, a banner that names the README installed, the documents and
+# no others, the manual page of this version dated as its release, and a program that runs;
+# then that removing what install_manifest.txt lists, as the README says, leaves nothing behind.
 # Takes BUILD_DIR, SOURCE_DIR, WORK_DIR, BINDIR, MANDIR, DOCDIR and VERSION.
 
 cmake_policy(VERSION 3.19)
@@ -38,11 +39,13 @@ function(check_tree root)
   if(NOT documents STREQUAL expected)
     message(FATAL_ERROR "${docdir} holds\n${documents}\nwhere the user's documents are\n${expected}")
   endif()
-  foreach(note IN LISTS documents)
-    if(note MATCHES "\\.md$")
-      check_links_resolve(${docdir}/${note} ${docdir})
-    endif()
-  endforeach()
+  check_document_links(${docdir} OFF links)
+  # The banner names the README installed with the program.
+  banner_place(place "$ENV{VELMORA_TEST_DISPLAY}" ${program})
+  file(REAL_PATH ${docdir}/README.md readme)
+  if(NOT place STREQUAL readme)
+    message(FATAL_ERROR "the installed velmora says 'More info at ${place}', not ${readme}")
+  endif()
 
   file(STRINGS ${page} title REGEX "^\\.TH ")
   check_manual_page_title("${title}" ${VERSION} ${SOURCE_DIR})
@@ -71,3 +74,11 @@ check_tree(${destdir}/usr)
 
 install_tree("" ${WORK_DIR}/prefix)
 check_tree(${WORK_DIR}/prefix)
+
+# Removed as the README says, by the list cmake --install wrote, it leaves no file behind.
+execute_process(COMMAND sh -c "xargs -d '\\n' rm -f < \"$0\"" ${BUILD_DIR}/install_manifest.txt
+  COMMAND_ERROR_IS_FATAL ANY)
+file(GLOB_RECURSE left LIST_DIRECTORIES false ${WORK_DIR}/prefix/*)
+if(left)
+  message(FATAL_ERROR "removing the files of install_manifest.txt left\n${left}")
+endif()

@@ -1,7 +1,8 @@
 # Installs the Windows build into a folder of its own, as the zip of scripts/package --windows
 # holds it, and checks the folder: the program, the user's documents with their links resolving
 # inside it, the licences of the libraries linked in; a console program that imports nothing
-# but Windows' own DLLs; and that it runs from there under Wine.
+# but Windows' own DLLs; and that it runs from there under Wine, its banner naming the README
+# beside it.
 # Takes BUILD_DIR, SOURCE_DIR, WORK_DIR and OBJDUMP.
 
 cmake_policy(VERSION 3.19)
@@ -27,11 +28,7 @@ foreach(file ${program} ${documents} ${folder}/third-party/freeglut.txt
     message(FATAL_ERROR "${file} is not installed")
   endif()
 endforeach()
-foreach(document IN LISTS documents)
-  if(document MATCHES "\\.md$")
-    check_links_resolve(${document} ${folder})
-  endif()
-endforeach()
+check_document_links(${folder} OFF links)
 
 execute_process(COMMAND ${OBJDUMP} -p ${program} OUTPUT_VARIABLE headers
   COMMAND_ERROR_IS_FATAL ANY)
@@ -50,6 +47,14 @@ foreach(import IN LISTS imports)
     message(FATAL_ERROR "velmora.exe needs ${dll}, which Windows does not ship")
   endif()
 endforeach()
+
+# On the display the banner names the README beside it, by Windows' name for it.
+banner_place(place "$ENV{VELMORA_TEST_DISPLAY}" wine ${program})
+execute_process(COMMAND winepath -w ${folder}/README.md OUTPUT_VARIABLE readme
+  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+if(NOT place STREQUAL readme)
+  message(FATAL_ERROR "velmora.exe in its folder says 'More info at ${place}', not ${readme}")
+endif()
 
 # Without a display it gets as far as the toolkit, which cannot create the window and ends it
 # with status 1; a missing DLL or a broken file would end it otherwise.

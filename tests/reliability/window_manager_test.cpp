@@ -24,7 +24,7 @@ namespace {
 using e2e::kTimeout;
 
 // The banner's last line, printed once the window is up.
-constexpr char kBannerEnd[] = "More info at https://velmora.example/";
+constexpr char kBannerEnd[] = "More info at ";
 
 void pause(std::chrono::milliseconds interval) {
     poll(nullptr, 0, static_cast<int>(interval.count()));
