@@ -9,6 +9,7 @@
 #include "viewer/command_line.h"
 #include "viewer/scene.h"
 #include "viewer/scene_setup.h"
+#include "viewer/toolkit_messages.h"
 
 namespace velmora {
 namespace {
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     guardStandardStreams();
     // The toolkit takes its own options, but for one; the program has none.
     const bool iconic = takeIconicOption(argc, argv);
+    sendToolkitMessagesToTheConsole(argv[0]);
     glutInit(&argc, argv);
     glutInitWindowPosition(kWindow.x, kWindow.y);
     glutInitWindowSize(kWindow.width, kWindow.height);
@@ -57,8 +59,9 @@ int main(int argc, char** argv) {
     glutWindowStatusFunc(onWindowStatus);
     // Closing the window ends the main loop, and the program as Esc does.
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
-    // So does a window that another program destroys, once the frame loop has noticed.
-    catchDisplayErrors();
+    // So does a window that another program destroys, once the frame loop has noticed; a lost
+    // connection to the display ends it at once, with nothing more to ask of the display.
+    catchDisplayErrors([] { endProgram(); });
     glutMainLoop();
     endProgram();
 }
