@@ -13,7 +13,6 @@
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -151,10 +150,32 @@ class StalledErrors {
     return ::testing::AssertionSuccess();
 }
 
-const std::regex kLostConnection(
-    "X connection to [^ ]+ broken \\(explicit kill or server shutdown\\)\\.\r\n|"
-    "XIO:  fatal IO error [0-9]+ \\([^)]*\\) on X server \"[^\"]+\"\r\n"
-    "      after [0-9]+ requests \\([0-9]+ known processed\\) with [0-9]+ events remaining\\.\r\n");
+bool startsWith(std::string_view text, std::string_view start) {
+    return text.substr(0, start.size()) == start;
+}
+
+bool endsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// One of the display library's two texts of a lost connection, whole, and nothing else: which
+// one depends on how the connection's last read failed.
+bool isTheLostConnectionAlone(const std::string& errors, const std::string& display) {
+    if (errors ==
+        "X connection to " + display + " broken (explicit kill or server shutdown).\r\n") {
+        return true;
+    }
+    // "XIO:  fatal IO error 11 (...) on X server ":N"", then "      after N requests (N known
+    // processed) with N events remaining.", each ended by CR LF.
+    const std::string firstEnd = "on X server \"" + display + "\"\r\n";
+    const std::size_t found = errors.find(firstEnd);
+    if (found == std::string::npos) return false;
+    const std::size_t second = found + firstEnd.size();
+    return startsWith(errors, "XIO:  fatal IO error ") && errors.find("\r\n") + 2 == second &&
+           startsWith(std::string_view(errors).substr(second), "      after ") &&
+           endsWith(errors, " events remaining.\r\n") &&
+           errors.find("\r\n", second) == errors.size() - 2;
+}
 
 // What the viewer says of the loss, in the display library's or the toolkit's words.
 ::testing::AssertionResult saysTheLoss(Loss loss, const std::string& display,
@@ -168,7 +189,7 @@ const std::regex kLostConnection(
             // Alone: the extension library's "extension missing" notes, which come as the driver
             // is torn down after the loss, are not true of a server that is gone. Which of the
             // library's two texts depends on how the connection's last read failed.
-            if (std::regex_match(errors, kLostConnection)) return ::testing::AssertionSuccess();
+            if (isTheLostConnectionAlone(errors, display)) return ::testing::AssertionSuccess();
             return ::testing::AssertionFailure() << "not the lost connection's text alone";
         case Loss::NoServer:
         case Loss::DisplayUnset:
