@@ -13,7 +13,7 @@ namespace velmora {
 //   display; displayFailed() holds from then on;
 // - the extension library's notes that an extension is missing: said, but not once the
 //   connection is lost, when every extension seems missing.
-// Call once the window is up. Does nothing where the display has no such errors.
+// Call before the toolkit opens the display. Does nothing where the display has no such errors.
 void catchDisplayErrors(void (*endProgram)());
 
 // Whether the display has reported an error, or its connection was lost, since

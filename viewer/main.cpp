@@ -42,7 +42,11 @@ int main(int argc, char** argv) {
     guardStandardStreams();
     // The toolkit takes its own options, but for one; the program has none.
     const bool iconic = takeIconicOption(argc, argv);
+    // Every text of the toolkit and the display goes through the console, from the start. A
+    // window that another program destroys ends the program once the frame loop has noticed; a
+    // lost connection to the display ends it at once, with nothing more to ask of the display.
     sendToolkitMessagesToTheConsole(argv[0]);
+    catchDisplayErrors([] { endProgram(); });
     glutInit(&argc, argv);
     glutInitWindowPosition(kWindow.x, kWindow.y);
     glutInitWindowSize(kWindow.width, kWindow.height);
@@ -59,9 +63,6 @@ int main(int argc, char** argv) {
     glutWindowStatusFunc(onWindowStatus);
     // Closing the window ends the main loop, and the program as Esc does.
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
-    // So does a window that another program destroys, once the frame loop has noticed; a lost
-    // connection to the display ends it at once, with nothing more to ask of the display.
-    catchDisplayErrors([] { endProgram(); });
     glutMainLoop();
     endProgram();
 }
