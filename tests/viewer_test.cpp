@@ -146,7 +146,8 @@ TEST_F(Keyboard, EveryOtherKeyOnlyAsksForARedraw) {
 }
 
 TEST(Spin, DrawsEveryHalfDegreeWith360OncePerTurnAndZeroOnlyFirst) {
-    float angle = 0;  // the first frame's
+    // The first frame's, as the viewer starts.
+    float angle = ViewerState{}.spinAngle;
     EXPECT_EQ(angle, 0);
     int full = 0;
     constexpr int kTurns = 3, kFramesPerTurn = 720;

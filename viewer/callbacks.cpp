@@ -113,11 +113,12 @@ void onWindowStatus(int status) {
     }
 }
 
-void endProgram() {
+void endProgram(ProgramEnd end) {
     endScene();
     Console& console = Console::standard();
     console.finish();
-    std::exit(console.outputLost() || displayFailed() ? EXIT_FAILURE : EXIT_SUCCESS);
+    const bool failed = end == ProgramEnd::ToolkitFailed || console.outputLost() || displayFailed();
+    std::exit(failed ? EXIT_FAILURE : EXIT_SUCCESS);
 }
 
 void onKeyboard(unsigned char key, int /*x*/, int /*y*/) {

@@ -17,9 +17,11 @@ void onFrameDue(int generation);
 void onWindowStatus(int status);
 void onKeyboard(unsigned char key, int x, int y);
 
+enum class ProgramEnd { Normal, ToolkitFailed };
+
 // Ends the program on its own path: the patch's teardown, what the console still holds, then
-// status 0, or 1 when console output was lost (the teardown's own included) or the display
-// failed.
-[[noreturn]] void endProgram();
+// status 0, or 1 when the toolkit failed, console output was lost (the teardown's own included)
+// or the display failed.
+[[noreturn]] void endProgram(ProgramEnd end = ProgramEnd::Normal);
 
 }  // namespace velmora

@@ -11,6 +11,7 @@
 #include "viewer/more_info.h"
 #include "viewer/scene.h"
 #include "viewer/scene_setup.h"
+#include "viewer/toolkit_messages.h"
 
 namespace velmora {
 namespace {
@@ -52,6 +53,11 @@ int main(int argc, char** argv) {
     guardStandardStreams();
     // The toolkit takes its own options, but for one; the program has none.
     const bool iconic = takeIconicOption(argc, argv);
+    // Every text of the toolkit and the display goes through the console, from the start. A
+    // window that another program destroys ends the program once the frame loop has noticed; a
+    // lost connection to the display ends it at once, with nothing more to ask of the display.
+    sendToolkitMessagesToTheConsole(argv[0]);
+    catchDisplayErrors([] { endProgram(); });
     glutInit(&argc, argv);
     glutInitWindowPosition(kWindow.x, kWindow.y);
     glutInitWindowSize(kWindow.width, kWindow.height);
@@ -68,8 +74,6 @@ int main(int argc, char** argv) {
     glutWindowStatusFunc(onWindowStatus);
     // Closing the window ends the main loop, and the program as Esc does.
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
-    // So does a window that another program destroys, once the frame loop has noticed.
-    catchDisplayErrors();
     glutMainLoop();
     endProgram();
 }

@@ -2,8 +2,9 @@
 
 namespace velmora {
 
-// Windows sends no display errors of X11's kind, which come apart from the request: none to catch.
-void catchDisplayErrors() {}
+// Windows answers a failed window call to its caller, not later to a handler as X11 does: there
+// is nothing to catch.
+void catchDisplayErrors(void (*)()) {}
 
 bool displayFailed() {
     return false;

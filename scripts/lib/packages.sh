@@ -86,7 +86,7 @@ ensure_packages() {
 
 # What building the viewer needs, and what running it on Mesa needs.
 BUILD_PACKAGES=(g++ cmake make pkg-config libgl-dev libglu1-mesa-dev freeglut3-dev libx11-dev
-    libgl1-mesa-dri libglx-mesa0)
+    libxext-dev libgl1-mesa-dri libglx-mesa0)
 # What building and running the tests needs besides.
 TEST_PACKAGES=(libgtest-dev libgmock-dev xvfb xauth libx11-dev libxtst-dev libxdamage-dev
     libpng-dev libosmesa6-dev valgrind groff-base twm python3)

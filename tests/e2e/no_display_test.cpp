@@ -1,9 +1,12 @@
-// Without a display the toolkit says so and the program ends with an error, not a signal.
+// Without a display the toolkit says so and the program ends through its own path with status 1,
+// not a signal.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
+#include "tests/support/console.h"
 #include "tests/support/viewer_launch.h"
 
 namespace velmora::e2e {
@@ -14,32 +17,22 @@ using testing::ChildProcess;
 using testing::Clock;
 using testing::ExitStatus;
 
-// A local display number with no server: neither its socket nor its lock file exists.
-std::string missingDisplay() {
-    for (int number = 4711;; ++number) {
-        const std::string n = std::to_string(number);
-        struct stat info;
-        if (::stat(("/tmp/.X11-unix/X" + n).c_str(), &info) != 0 &&
-            ::stat(("/tmp/.X" + n + "-lock").c_str(), &info) != 0) {
-            return ":" + n;
-        }
-    }
-}
-
+// The toolkit's message alone on stderr, in its own words, "freeglut (<program>): failed to open
+// display '<name>'"; then the program's own end: the patch's teardown last, and status 1.
 void expectFailsToOpenTheDisplay(ChildProcess& viewer, const std::string& shownName) {
     const std::optional<ExitStatus> status = viewer.waitForExit(Clock::now() + 15s);
     ASSERT_TRUE(status) << "the viewer is still running without a display";
-    EXPECT_TRUE(status->exited) << describe(*status);
-    EXPECT_NE(status->code, 0);
-    // freeglut's own message: "freeglut (<program>): failed to open display '<name>'".
-    const std::string& errors = viewer.errors();
-    EXPECT_EQ(errors.rfind("freeglut (", 0), 0u) << "stderr: " << errors;
-    EXPECT_NE(errors.find("): failed to open display '" + shownName + "'\n"), std::string::npos)
-        << "stderr: " << errors;
+    EXPECT_TRUE(status->exited && status->code == 1) << describe(*status);
+    EXPECT_EQ(viewer.errors(), std::string("freeglut (") + VELMORA_VIEWER_PATH +
+                                   "): failed to open display '" + shownName + "'\n");
+    const std::string& output = viewer.output();
+    const std::string_view teardown = testing::kTeardownMessage;
+    EXPECT_EQ(output.substr(output.size() - std::min(output.size(), teardown.size())), teardown)
+        << "stdout: " << output;
 }
 
 TEST(NoDisplayTest, ADisplayThatDoesNotExist) {
-    const std::string display = missingDisplay();
+    const std::string display = testing::missingDisplay();
     ChildProcess viewer({VELMORA_VIEWER_PATH}, testing::viewerEnvironment(display));
     expectFailsToOpenTheDisplay(viewer, display);
 }

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <ostream>
@@ -36,8 +37,10 @@ constexpr int kStepsPerBatch = 50;
 // Well past the failure; a viewer that reaches it without one was not limited.
 constexpr int kMostCountReached = 1200;
 constexpr unsigned long kSettleFrames = 10;
-// Once a rebuild has failed, the limit is found again in steps of both counts, then of one at a
-// time, and a key is held there.
+// Once a rebuild has failed, the limit is found again in steps of both counts, short of the
+// smallest mesh that has failed, then of one count at a time, and a key is held there. On a
+// loaded machine a step of both counts that meets the limit itself often found no room even for
+// the mesh shown, and halved the counts, climb after climb.
 constexpr int kSmallStep = 5;
 constexpr int kMostSmallBatches = 100;
 constexpr int kMostSinglePresses = 60;
@@ -169,12 +172,27 @@ TEST_F(OutOfMemory, ARebuildThatDoesNotFitShowsASmallerMeshAndTheViewerGoesOn) {
     // counts and takes another climb. A press that falls back right after one that did shows
     // the same mesh again and must be silent.
     const auto lastCount = [&] { return printedTriangleCounts(viewer.output()).back(); };
+    // The triangles of the smallest mesh that has not fitted so far.
+    const auto smallestFailed = [&] {
+        long smallest = 0;
+        for (const Complaint& c : readErrors(viewer.errors()).complaints) {
+            const long asked = 2 * (c.askedCurves - 1) * (c.askedEvaluations - 1);
+            if (smallest == 0 || asked < smallest) smallest = asked;
+        }
+        return smallest;
+    };
+    // The triangles after one more step of both counts, from a mesh of about equal counts.
+    const auto afterASmallStep = [](long triangles) {
+        const double cells = std::sqrt(double(triangles) / 2);
+        return 2 * (cells + kSmallStep) * (cells + kSmallStep);
+    };
     const std::size_t toldBefore = readErrors(viewer.errors()).complaints.size();
     int fallBacks = 0;
     int repeatedFallBacks = 0;
     for (int climb = 0; climb < kMostClimbs && repeatedFallBacks < kPressesAtTheLimit; ++climb) {
         for (int batch = 0; batch < kMostSmallBatches; ++batch) {
             const long before = lastCount();
+            if (afterASmallStep(before) >= double(smallestFailed())) break;
             ASSERT_NO_FATAL_FAILURE(typeAndSettle(repeated("mj", kSmallStep)));
             if (lastCount() <= before) break;
         }

@@ -14,6 +14,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include "tests/e2e/harness/private_display_server.h"
 #include "tests/e2e/harness/running_viewer.h"
 #include "tests/e2e/harness/test_display.h"
 #include "tests/support/viewer_launch.h"
@@ -92,18 +93,9 @@ bool waitUntil(Ready&& ready, std::chrono::milliseconds timeout) {
 class IconicUnderWindowManager : public ::testing::Test {
   protected:
     void SetUp() override {
-        // Xvfb writes the number of the display it took to the descriptor given.
-        server_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24",
-                                     "-nolisten", "tcp"},
-            EnvironmentChanges{});
-        if (!server_->waitForOutput(
-                [](const std::string& output) { return output.find('\n') != output.npos; },
-                Clock::now() + kTimeout)) {
-            GTEST_SKIP() << "no private X server: Xvfb did not start\n" << server_->errors();
-        }
-        const std::string output = server_->output();
-        displayName_ = ":" + output.substr(0, output.find('\n'));
+        const std::optional<std::string> name = server_.start();
+        if (!name) GTEST_SKIP() << "no private X server: Xvfb did not start\n" << server_.errors();
+        displayName_ = *name;
         display_ = std::make_unique<e2e::TestDisplay>(displayName_);
         ASSERT_TRUE(display_->isOpen()) << "cannot open " << displayName_;
 
@@ -140,7 +132,7 @@ class IconicUnderWindowManager : public ::testing::Test {
   private:
     // Ended in the reverse order: the viewer and the window manager before the display's
     // connection, and all of them before the server.
-    std::unique_ptr<ChildProcess> server_;
+    e2e::PrivateDisplayServer server_;
     std::string displayName_;
     std::unique_ptr<e2e::TestDisplay> display_;
     std::unique_ptr<ChildProcess> windowManager_;

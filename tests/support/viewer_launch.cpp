@@ -33,6 +33,17 @@ const char kNoTestDisplayMessage[] =
     "private Xvfb server and sets VELMORA_TEST_DISPLAY to its display; the tests never open "
     "windows on your own desktop.";
 
+std::string missingDisplay() {
+    for (int number = 4711;; ++number) {
+        const std::string n = std::to_string(number);
+        std::error_code error;
+        if (!std::filesystem::exists("/tmp/.X11-unix/X" + n, error) &&
+            !std::filesystem::exists("/tmp/.X" + n + "-lock", error)) {
+            return ":" + n;
+        }
+    }
+}
+
 std::vector<std::string> viewerCommand() {
     if (kViewerUnderWine) return {"wine", VELMORA_VIEWER_PATH};
     return {VELMORA_VIEWER_PATH};

@@ -32,6 +32,9 @@ std::string viewersOwnErrors(const std::string& errors);
 std::optional<std::string> testDisplayName();
 extern const char kNoTestDisplayMessage[];
 
+// A local display name with no server: neither its socket nor its lock file exists.
+std::string missingDisplay();
+
 // The viewer's environment: DISPLAY set to the display, or unset when there is none. llvmpipe
 // gets one thread, so that it does not take every core from the test and from other tests; under
 // AddressSanitizer the viewer skips the leak check at exit.
