@@ -138,6 +138,16 @@ std::string ViewerWindow::title() const {
     return windowName(display_, window_);
 }
 
+WindowClass ViewerWindow::windowClass() const {
+    XClassHint hint{};
+    if (XGetClassHint(display_, window_, &hint) == 0) return {};
+    WindowClass result{hint.res_name != nullptr ? hint.res_name : "",
+                       hint.res_class != nullptr ? hint.res_class : ""};
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return result;
+}
+
 WindowGeometry ViewerWindow::geometry() const {
     XWindowAttributes attributes{};
     XGetWindowAttributes(display_, window_, &attributes);

@@ -36,6 +36,12 @@ class TestDisplay {
     Display* display_ = nullptr;
 };
 
+// The window's WM_CLASS: its instance and class name, empty where it has none.
+struct WindowClass {
+    std::string instance;
+    std::string className;
+};
+
 struct WindowGeometry {
     int x, y;  // relative to the root window: with no window manager, its parent
     int width, height;
@@ -53,6 +59,7 @@ class ViewerWindow {
     bool canCountFrames() const { return damage_ != 0; }
 
     std::string title() const;
+    WindowClass windowClass() const;
     WindowGeometry geometry() const;
 
     // The window's contents. On Xvfb with no compositing this is what is visible on the screen
