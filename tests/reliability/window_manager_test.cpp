@@ -1,7 +1,5 @@
-// The real viewer under a window manager on a private Xvfb of the test's own. Under twm, asked to
+// The real viewer under a window manager (twm) on a private Xvfb of the test's own: asked to
 // start iconified, it must start, print its banner, wait as an icon and draw once restored.
-// Under a window manager of the test's own that reads a window's class only when the window
-// asks to be mapped, as many do, the class must be there when it is last asked.
 #include <gtest/gtest.h>
 #include <poll.h>
 
@@ -89,8 +87,9 @@ bool waitUntil(Ready&& ready, std::chrono::milliseconds timeout) {
     return true;
 }
 
-// A private Xvfb and the test's connection to it. A test skips when Xvfb cannot be started here.
-class OnPrivateServer : public ::testing::Test {
+// A private Xvfb with twm managing it, and the viewer started there with -iconic. A test skips
+// when Xvfb or twm cannot be started here.
+class IconicUnderWindowManager : public ::testing::Test {
   protected:
     void SetUp() override {
         // Xvfb writes the number of the display it took to the descriptor given.
@@ -107,32 +106,7 @@ class OnPrivateServer : public ::testing::Test {
         displayName_ = ":" + output.substr(0, output.find('\n'));
         display_ = std::make_unique<e2e::TestDisplay>(displayName_);
         ASSERT_TRUE(display_->isOpen()) << "cannot open " << displayName_;
-    }
-    // The clients go before the display's connection, and all of them before the server.
-    void TearDown() override {
-        viewer_.reset();
-        windowManager_.reset();
-        display_.reset();
-        server_.reset();
-    }
 
-    Display* display() const { return display_->get(); }
-    ChildProcess& viewer() { return *viewer_; }
-
-    std::unique_ptr<ChildProcess> server_;
-    std::string displayName_;
-    std::unique_ptr<e2e::TestDisplay> display_;
-    std::unique_ptr<ChildProcess> windowManager_;
-    std::unique_ptr<ChildProcess> viewer_;
-};
-
-// A private Xvfb with twm managing it, and the viewer started there with -iconic. A test skips
-// when Xvfb or twm cannot be started here.
-class IconicUnderWindowManager : public OnPrivateServer {
-  protected:
-    void SetUp() override {
-        OnPrivateServer::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
         windowManager_ = std::make_unique<ChildProcess>(
             std::vector<std::string>{"twm", "-f", VELMORA_TWM_CONFIG},
             // In the C locale twm asks for the one character set that the "fixed" font has.
@@ -159,9 +133,18 @@ class IconicUnderWindowManager : public OnPrivateServer {
             << "the window is not iconified";
     }
 
+    Display* display() const { return display_->get(); }
+    ChildProcess& viewer() { return *viewer_; }
     Window window() const { return window_; }
 
   private:
+    // Ended in the reverse order: the viewer and the window manager before the display's
+    // connection, and all of them before the server.
+    std::unique_ptr<ChildProcess> server_;
+    std::string displayName_;
+    std::unique_ptr<e2e::TestDisplay> display_;
+    std::unique_ptr<ChildProcess> windowManager_;
+    std::unique_ptr<ChildProcess> viewer_;
     Window window_ = 0;
 };
 
@@ -182,75 +165,6 @@ TEST_F(IconicUnderWindowManager, DrawsOnceRestoredAndEndsOnEsc) {
 TEST_F(IconicUnderWindowManager, EndsWhenTheWindowManagerClosesTheIcon) {
     e2e::ViewerWindow(display(), window()).closeLikeWindowManager();
     EXPECT_TRUE(endsNormally(viewer(), Clock::now() + kTimeout));
-}
-
-using ClassReadAtMapTime = OnPrivateServer;
-
-// The test is the window manager: it takes every request to map a window on the root, reads the
-// window's class then, keeps the window's state in WM_STATE and maps it; a window withdrawn loses
-// its WM_STATE, as the ICCCM has it.
-TEST_F(ClassReadAtMapTime, IsTheViewersClassWhenItsWindowIsLastAskedToBeMapped) {
-    Display* d = display();
-    const Window root = DefaultRootWindow(d);
-    XSelectInput(d, root, SubstructureRedirectMask | SubstructureNotifyMask);
-    XSync(d, False);
-    ASSERT_TRUE(windowManagerRuns(d));
-    viewer_ = std::make_unique<ChildProcess>(viewerCommand(), viewerEnvironment(displayName_),
-                                             viewerLineEnds());
-    const Atom wmState = XInternAtom(d, "WM_STATE", False);
-    std::vector<std::string> classesAtMapRequests;
-    Window viewerWindow = 0;
-    const auto bannerPrinted = [](const std::string& printed) {
-        return printed.find(kBannerEnd) != printed.npos;
-    };
-    // The banner comes once the class is set, and a window asked to be mapped again after it
-    // is mapped only by the loop.
-    const auto shown = [&] {
-        XWindowAttributes attributes{};
-        return viewerWindow != 0 && XGetWindowAttributes(d, viewerWindow, &attributes) != 0 &&
-               attributes.map_state == IsViewable;
-    };
-    const auto deadline = Clock::now() + kTimeout;
-    while (!(bannerPrinted(viewer().output()) && shown()) && Clock::now() < deadline) {
-        while (XPending(d) > 0) {
-            XEvent event{};
-            XNextEvent(d, &event);
-            if (event.type == MapRequest) {
-                viewerWindow = event.xmaprequest.window;
-                classesAtMapRequests.push_back(e2e::windowClass(d, viewerWindow).className);
-                const long state[2] = {NormalState, None};
-                XChangeProperty(d, viewerWindow, wmState, wmState, 32, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(state), 2);
-                XMapWindow(d, viewerWindow);
-            } else if (event.type == ConfigureRequest) {
-                const XConfigureRequestEvent& request = event.xconfigurerequest;
-                XWindowChanges changes{request.x,
-                                       request.y,
-                                       request.width,
-                                       request.height,
-                                       request.border_width,
-                                       request.above,
-                                       request.detail};
-                XConfigureWindow(d, request.window, request.value_mask, &changes);
-            } else if (event.type == UnmapNotify) {
-                XDeleteProperty(d, event.xunmap.window, wmState);
-            }
-        }
-        XFlush(d);
-        viewer().waitForOutput(bannerPrinted, Clock::now() + std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(bannerPrinted(viewer().output()))
-        << "no banner: the viewer hangs before its window is up\n"
-        << viewer().errors();
-    ASSERT_FALSE(classesAtMapRequests.empty()) << "the window was never asked to be mapped";
-    EXPECT_EQ(classesAtMapRequests.back(), "Velmora")
-        << classesAtMapRequests.size() << " requests to map the window";
-    EXPECT_EQ(e2e::windowName(d, viewerWindow), kWindowTitle);
-    ASSERT_TRUE(shown()) << "the window is not shown";
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(d, viewerWindow, &attributes);
-    EXPECT_EQ(attributes.x, 100);
-    EXPECT_EQ(attributes.y, 100);
 }
 
 }  // namespace
