@@ -181,3 +181,9 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+// Read by the leak checker of the sanitizer build, whose tests run this program. OSMesa leaves
+// about a kilobyte of its own allocations behind however its contexts are destroyed.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libOSMesa.so\n";
+}
