@@ -6,6 +6,7 @@
 #include "platform/executable_path.h"
 #include "platform/standard_streams.h"
 #include "platform/swap_interval.h"
+#include "platform/window_class.h"
 #include "viewer/callbacks.h"
 #include "viewer/command_line.h"
 #include "viewer/more_info.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
     glutInitWindowSize(kWindow.width, kWindow.height);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutCreateWindow(kWindow.title);
+    setWindowClass(kWindowClass.instance, kWindowClass.className);
     if (iconic) glutIconifyWindow();
     askForSwapsPacedByTheDisplay();
     printBanner();

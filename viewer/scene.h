@@ -12,6 +12,14 @@ struct WindowSettings {
 };
 inline constexpr WindowSettings kWindow{100, 100, 400, 400, "Velmora - By Tarnwick"};
 
+// The window's instance and class name, by which a desktop matches it to the menu entry, whose
+// StartupWMClass is the class name.
+struct WindowClassNames {
+    const char* instance;
+    const char* className;
+};
+inline constexpr WindowClassNames kWindowClass{"velmora", "Velmora"};
+
 // Element 4 * row + column; rows at z = 0, 10, 20, 30, columns near x = 0, 4, 8, 12.
 inline constexpr Point3 defaultGrid[16] = {
     {0, 0, 0},  {4, 2, 0},     {8, -2, 0},  {12, 0, 0},   //

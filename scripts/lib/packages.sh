@@ -89,7 +89,8 @@ BUILD_PACKAGES=(g++ cmake make pkg-config libgl-dev libglu1-mesa-dev freeglut3-d
     libxext-dev libgl1-mesa-dri libglx-mesa0)
 # What building and running the tests needs besides.
 TEST_PACKAGES=(libgtest-dev libgmock-dev xvfb xauth libx11-dev libxtst-dev libxdamage-dev
-    libpng-dev libosmesa6-dev valgrind groff-base twm python3)
+    libpng-dev libosmesa6-dev valgrind groff-base twm python3 desktop-file-utils appstream
+    icoutils)
 # What cross-building the viewer for Windows needs: the compilers, and what fetches and unpacks
 # Debian's source of freeglut.
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev dpkg-dev

@@ -3,12 +3,14 @@
 # machine-readable copyright file that holds LICENSE's terms, LICENSE a link to it, a
 # changelog.gz in Debian's format with every released item of CHANGELOG.md, the documents with
 # those over 4 kB compressed and every link between them resolving, a banner that names the
-# README as installed, and the manual page of this version compressed. Takes BUILD_DIR,
-# SOURCE_DIR, WORK_DIR, STAGING_SCRIPT, DOCDIR and MANDIR (both full paths under /usr), VERSION,
-# and the CPACK_* values the script reads.
+# README as installed, the manual page of this version compressed, and the menu entry, icons and
+# metadata as installed. Takes BUILD_DIR, SOURCE_DIR, WORK_DIR, STAGING_SCRIPT, DOCDIR, MANDIR
+# and DATADIR (full paths under /usr), VERSION, the validators DESKTOP_FILE_VALIDATE and
+# APPSTREAMCLI, and the CPACK_* values the script reads.
 
 cmake_minimum_required(VERSION 3.19)
 include(${CMAKE_CURRENT_LIST_DIR}/notes.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/desktop_files.cmake)
 
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(
@@ -142,3 +144,6 @@ execute_process(COMMAND gzip -dc ${page}.gz OUTPUT_VARIABLE text COMMAND_ERROR_I
 string(REGEX MATCH "(^|\n)\\.TH [^\n]*" title "${text}")
 string(STRIP "${title}" title)
 check_manual_page_title("${title}" ${VERSION} ${SOURCE_DIR})
+
+check_desktop_files(${WORK_DIR}${DATADIR} ${VERSION} ${SOURCE_DIR} "${DESKTOP_FILE_VALIDATE}"
+  "${APPSTREAMCLI}")

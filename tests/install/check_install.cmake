@@ -1,12 +1,14 @@
 # Installs the build twice, under a DESTDIR with the prefix /usr and under a prefix of its own,
 # and checks each tree: every file where it belongs and nowhere else, every link of the installed
 # notes resolving inside the tree, a banner that names the README installed, the documents and
-# no others, the manual page of this version dated as its release, and a program that runs;
-# then that removing what install_manifest.txt lists, as the README says, leaves nothing behind.
-# Takes BUILD_DIR, SOURCE_DIR, WORK_DIR, BINDIR, MANDIR, DOCDIR and VERSION.
+# no others, the manual page of this version dated as its release, the menu entry, icons and
+# metadata, and a program that runs; then that removing what install_manifest.txt lists, as the
+# README says, leaves nothing behind. Takes BUILD_DIR, SOURCE_DIR, WORK_DIR, BINDIR, MANDIR,
+# DOCDIR, DATADIR and VERSION, and the validators DESKTOP_FILE_VALIDATE and APPSTREAMCLI.
 
 cmake_policy(VERSION 3.19)
 include(${CMAKE_CURRENT_LIST_DIR}/notes.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/desktop_files.cmake)
 
 function(install_tree destdir prefix)
   if(destdir)
@@ -49,6 +51,8 @@ function(check_tree root)
 
   file(STRINGS ${page} title REGEX "^\\.TH ")
   check_manual_page_title("${title}" ${VERSION} ${SOURCE_DIR})
+  check_desktop_files(${root}/${DATADIR} ${VERSION} ${SOURCE_DIR} "${DESKTOP_FILE_VALIDATE}"
+    "${APPSTREAMCLI}")
 
   # Without a display the installed program gets as far as the toolkit, which says so and ends
   # it with status 1; a missing library or a broken file would end it otherwise.

@@ -1,12 +1,13 @@
 # Installs the Windows build into a folder of its own, as the zip of scripts/package --windows
 # holds it, and checks the folder: the program, the user's documents with their links resolving
 # inside it, the licences of the libraries linked in; a console program that imports nothing
-# but Windows' own DLLs; and that it runs from there under Wine, its banner naming the README
-# beside it.
-# Takes BUILD_DIR, SOURCE_DIR, WORK_DIR and OBJDUMP.
+# but Windows' own DLLs, with its icon and version; and that it runs from there under Wine, its
+# banner naming the README beside it.
+# Takes BUILD_DIR, SOURCE_DIR, WORK_DIR, OBJDUMP, VERSION and DESCRIPTION.
 
 cmake_policy(VERSION 3.19)
 include(${CMAKE_CURRENT_LIST_DIR}/notes.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/windows_resources.cmake)
 
 # What every Windows has in its system folder.
 set(windows_dlls advapi32.dll gdi32.dll glu32.dll kernel32.dll msvcrt.dll opengl32.dll
@@ -55,6 +56,7 @@ execute_process(COMMAND winepath -w ${folder}/README.md OUTPUT_VARIABLE readme
 if(NOT place STREQUAL readme)
   message(FATAL_ERROR "velmora.exe in its folder says 'More info at ${place}', not ${readme}")
 endif()
+check_windows_resources(${program} ${VERSION} ${SOURCE_DIR} ${OBJDUMP} "${DESCRIPTION}")
 
 # Without a display it gets as far as the toolkit, which cannot create the window and ends it
 # with status 1; a missing DLL or a broken file would end it otherwise.

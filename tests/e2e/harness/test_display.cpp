@@ -95,6 +95,16 @@ std::string windowName(Display* display, Window window) {
     return result;
 }
 
+WindowClass windowClass(Display* display, Window window) {
+    XClassHint hint{};
+    if (XGetClassHint(display, window, &hint) == 0) return {};
+    WindowClass result{hint.res_name != nullptr ? hint.res_name : "",
+                       hint.res_class != nullptr ? hint.res_class : ""};
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return result;
+}
+
 TestDisplay::TestDisplay(const std::string& name) {
     XSetErrorHandler(&ignoreError);
     // A server that has just seen clients go can refuse a new one for a moment (EAGAIN).
@@ -136,6 +146,10 @@ ViewerWindow::~ViewerWindow() {
 
 std::string ViewerWindow::title() const {
     return windowName(display_, window_);
+}
+
+WindowClass ViewerWindow::windowClass() const {
+    return e2e::windowClass(display_, window_);
 }
 
 WindowGeometry ViewerWindow::geometry() const {

@@ -14,6 +14,13 @@ namespace velmora::e2e {
 // The window's WM_NAME, or nothing.
 std::string windowName(Display* display, Window window);
 
+// The window's WM_CLASS: its instance and class name, empty where it has none.
+struct WindowClass {
+    std::string instance;
+    std::string className;
+};
+WindowClass windowClass(Display* display, Window window);
+
 // The test's own connection to the X display the viewer runs on. X errors (a window that went
 // away while it was being read, say) are ignored instead of ending the test process; the calls
 // that fail say so by their results.
@@ -53,6 +60,7 @@ class ViewerWindow {
     bool canCountFrames() const { return damage_ != 0; }
 
     std::string title() const;
+    WindowClass windowClass() const;
     WindowGeometry geometry() const;
 
     // The window's contents. On Xvfb with no compositing this is what is visible on the screen
