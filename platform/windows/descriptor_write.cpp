@@ -34,13 +34,23 @@ bool isConsole(HANDLE handle) {
     return GetConsoleMode(handle, &mode) != 0;
 }
 
+// A function of a system DLL that every process has loaded, looked up so that the program
+// imports nothing beyond the DLLs it already needs, and runs where the system lacks it.
+template <typename Function>
+Function systemFunction(const wchar_t* module, const char* name) {
+    return reinterpret_cast<Function>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(module), name)));
+}
+
 // The null device, told from a serial port, a printer or Wine's own character devices, all of
 // which may wait.
 bool isNullDevice(HANDLE handle) {
+    using Query = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, FS_INFORMATION_CLASS);
+    static const auto query = systemFunction<Query>(L"ntdll.dll", "NtQueryVolumeInformationFile");
     IO_STATUS_BLOCK status;
     FILE_FS_DEVICE_INFORMATION device{};
-    return NtQueryVolumeInformationFile(handle, &status, &device, sizeof device,
-                                        FileFsDeviceInformation) == 0 &&
+    return query != nullptr &&
+           query(handle, &status, &device, sizeof device, FileFsDeviceInformation) == 0 &&
            device.DeviceType == FILE_DEVICE_NULL;
 }
 
@@ -62,8 +72,7 @@ bool takesWritesAtOnce(HANDLE handle) {
 // on, and Wine).
 bool sameObject(HANDLE first, HANDLE second) {
     using Compare = BOOL(WINAPI*)(HANDLE, HANDLE);
-    static const auto compare = reinterpret_cast<Compare>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernelbase.dll"), "CompareObjectHandles")));
+    static const auto compare = systemFunction<Compare>(L"kernelbase.dll", "CompareObjectHandles");
     return compare != nullptr && compare(first, second);
 }
 
