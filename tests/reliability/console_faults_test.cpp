@@ -164,6 +164,32 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
+bool isWholeMessageLine(std::string_view line) {
+    if (line.empty() || line == "Computes/Recomputes patch triangles" ||
+        line == "Deallocating memory for patch") {
+        return true;
+    }
+    const std::size_t count = line.find_first_not_of("0123456789");
+    if (count != 0 && count != std::string_view::npos && line.substr(count) == kDropLine) {
+        return true;
+    }
+    const std::optional<long> triangles = printedTriangleCount(line);
+    return triangles && line == std::string(kTriangleCountPrefix) + std::to_string(*triangles);
+}
+
+// Whether a file the viewer wrote ends with a whole message, or holds nothing: with its line
+// ends as line feeds, what follows its last line feed is a whole message.
+::testing::AssertionResult endsWithAWholeMessage(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string text;
+    for (char c : std::string(std::istreambuf_iterator<char>(file), {})) {
+        if (c != '\r') text += c;
+    }
+    const std::string_view last = std::string_view(text).substr(text.rfind('\n') + 1);
+    if (text.empty() || isWholeMessageLine(last)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the file ends in \"" << last << "\"";
+}
+
 // Output that cannot be written: said once with the reason, the viewer goes on drawing and
 // answering keys, and Esc ends it with status 1, as the standard tools end after an output error.
 struct LostOutput {
@@ -270,6 +296,7 @@ TEST_P(UnwritableOutput, IsSaidOnceAndEndsWithStatusOne) {
     ASSERT_NO_FATAL_FAILURE(expectEscEndsWithStatusOne(v));
     EXPECT_EQ(occurrences(v.errors(), "\nCannot write to standard output: "), 1u) << v.errors();
     EXPECT_NE(v.errors().find(lost.line), std::string::npos) << v.errors();
+    EXPECT_TRUE(endsWithAWholeMessage(file_));
 }
 
 std::vector<LostOutput> lostOutputs() {
@@ -299,6 +326,7 @@ TEST_P(UnwritableAtTheEnd, EndsWithStatusOne) {
     ASSERT_TRUE(v.start(lost.script, file_));
     ASSERT_NO_FATAL_FAILURE(expectEscEndsWithStatusOne(v));
     EXPECT_EQ(occurrences(v.errors(), lost.line), 1u) << v.errors();
+    EXPECT_TRUE(endsWithAWholeMessage(file_));
 }
 
 std::vector<LostOutput> lostAtTheEnd() {
@@ -564,19 +592,6 @@ class StalledTerminal : public ::testing::TestWithParam<bool> {
     int terminal_ = -1;
     ScriptedViewer viewer_;
 };
-
-bool isWholeMessageLine(std::string_view line) {
-    if (line.empty() || line == "Computes/Recomputes patch triangles" ||
-        line == "Deallocating memory for patch") {
-        return true;
-    }
-    const std::size_t count = line.find_first_not_of("0123456789");
-    if (count != 0 && count != std::string_view::npos && line.substr(count) == kDropLine) {
-        return true;
-    }
-    const std::optional<long> triangles = printedTriangleCount(line);
-    return triangles && line == std::string(kTriangleCountPrefix) + std::to_string(*triangles);
-}
 
 // The window goes on drawing and answering keys while the terminal takes nothing, Esc ends the
 // program at once, and what reaches the terminal is whole messages, none cut at the end.
