@@ -100,9 +100,9 @@ struct Console::State : std::enable_shared_from_this<State> {
         }
     }
 
-    void drop(Destination& destination) {
-        ++destination.dropped;
-        everyMessageWritten = false;
+    void drop(Destination& destination, std::size_t messages = 1) {
+        destination.dropped += messages;
+        if (messages != 0) everyMessageWritten = false;
     }
 
     void enqueue(Destination& destination, const Message& message) {
@@ -176,8 +176,7 @@ struct Console::State : std::enable_shared_from_this<State> {
     // through a write there.
     void countWhatIsLeft() {
         for (Destination& destination : destinations) {
-            for (std::size_t i = 0; i < destination.queue.size(); ++i)
-                drop(destination);
+            drop(destination, destination.queue.size());
             destination.queue.clear();
             if (destination.held == Destination::Held::WaitingForRoom) drop(destination);
         }
