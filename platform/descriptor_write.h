@@ -38,8 +38,9 @@ WriteResult writeWhole(int descriptor, const char* text, std::size_t length);
 // known, only a disk file or the null device.
 WriteResult writeIfRoom(int descriptor, const char* text, std::size_t length);
 
-// Returns once the descriptor polls writable, so that the write that follows takes a short text
-// at once and whole; on Windows, which cannot tell, at once.
+// Returns once a write of a short text would not stop part-way: once the descriptor polls
+// writable; at once for a pipe, which takes such a text whole or not at all, and on Windows,
+// which cannot tell.
 void waitForRoom(int descriptor);
 
 // Whether the two descriptors write to one place (the same file, pipe, terminal or console), so

@@ -177,14 +177,23 @@ TEST(Console, SaysAtItsEndWhatAReaderStillStalledDidNotGet) {
         EXPECT_EQ(console.waitUntilNoneWaits(std::chrono::milliseconds(50)),
                   Console::Delivery::SomeStillWaiting);
         console.finish();
-        // The pipe was full before the first: none was written, and every one is counted.
-        EXPECT_EQ(err.readAll(), "\n" + std::to_string(kMessages) +
-                                     " console messages dropped: the reader did not keep up");
-        // Once the reader reads again, the writer that waited for room writes nothing more.
-        std::string later = out.readAll();
+        const std::string said = err.readAll();
+        const int dropped = said.empty() ? 0 : std::stoi(said.substr(1));
+        EXPECT_EQ(said, "\n" + std::to_string(dropped) +
+                            " console messages dropped: the reader did not keep up");
+        // Once the reader reads again, what was not counted arrives: a message the writer was
+        // writing at the end, or none.
+        std::string later = readUntil(out, "\nNumber of triangles: ");
         poll(nullptr, 0, 200);
         later += out.readAll();
-        EXPECT_EQ(later.find_first_not_of('.'), std::string::npos) << later;
+        later = later.substr(std::min(later.size(), later.find_first_not_of('.')));
+        int arrived = 0;
+        for (std::size_t at = later.find('\n'); at != std::string::npos;
+             at = later.find('\n', at + 1)) {
+            ++arrived;
+        }
+        EXPECT_LE(arrived, 1) << later;
+        EXPECT_EQ(dropped + arrived, kMessages) << later;
     }
     out.leaveOpen();
 }

@@ -97,6 +97,11 @@ WriteResult writeIfRoom(int descriptor, const char* text, std::size_t length) {
 }
 
 void waitForRoom(int descriptor) {
+    // A pipe takes a write of at most PIPE_BUF bytes whole or not at all, however long it waits,
+    // and adds it to a part-filled buffer that polls full; waiting for the poll would only take
+    // longer.
+    struct stat status;
+    if (fstat(descriptor, &status) == 0 && S_ISFIFO(status.st_mode)) return;
     hasRoom(descriptor, -1);
 }
 
