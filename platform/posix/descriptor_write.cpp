@@ -30,10 +30,10 @@ long writeOnce(int descriptor, const char* text, std::size_t length, WriteResult
     }
 }
 
-// Whether the descriptor takes a write now. A pipe with room for PIPE_BUF bytes, a regular file
-// and a terminal that is not stopped say so; a full pipe and a stopped terminal do not. A
-// terminal polls writable only with room to spare, far more than a message, so a write after
-// it is not cut by a terminal that then fills.
+// Whether the descriptor takes a write now. A pipe with a free page, a regular file and a
+// terminal that is not stopped say so; a full pipe and a stopped terminal do not. A terminal
+// that polls writable almost always has room for a whole message too, though the system does
+// not promise it.
 bool hasRoom(int descriptor, int timeout) {
     pollfd writable{descriptor, POLLOUT, 0};
     while (poll(&writable, 1, timeout) < 0) {
