@@ -21,6 +21,13 @@ struct Console::State : std::enable_shared_from_this<State> {
             const int whole = std::vsnprintf(text, sizeof text, format, args);
             length = std::min(whole > 0 ? std::size_t(whole) : 0, kMaxMessageLength);
         }
+        // What is left of it once the first `written` bytes have gone.
+        Message rest(std::size_t written) const {
+            Message left = *this;
+            left.length = length - written;
+            std::memmove(left.text, text + written, left.length);
+            return left;
+        }
         ConsoleStream stream;
         std::size_t length;
         char text[kMaxMessageLength + 1];
@@ -39,49 +46,81 @@ struct Console::State : std::enable_shared_from_this<State> {
                       dropped == 1 ? "" : "s");
     }
 
+    // Where a message goes: its own queue, count and writer, so that a reader that stalls holds
+    // up no other. Both streams share one when they write to one place, and so keep one order.
+    struct Destination {
+        std::vector<Message> queue;  // oldest first; reserved at once, so queueing needs no memory
+        // The message the writer has taken from the queue: while it waits for room it is not yet
+        // written, and is dropped if the console finishes first; once writing, it is on its way.
+        enum class Held { Nothing, WaitingForRoom, Writing } held = Held::Nothing;
+        std::size_t dropped = 0;  // since it was last said
+        std::thread writer;
+
+        Destination() { queue.reserve(kQueueCapacity); }
+        bool idle() const { return queue.empty() && held == Held::Nothing; }
+    };
+
     const int descriptors[2];  // by ConsoleStream
+    Destination destinations[2];
+    Destination* const routes[2];  // by ConsoleStream
     std::mutex mutex;
     std::condition_variable changed;
-    std::vector<Message> queue;  // oldest first; reserved at once, so queueing needs no memory
-    bool writing = false;        // whether the writer holds a message taken from the queue
-    std::size_t dropped = 0;
+    bool everyMessageWritten = true;
     bool lost = false;
     bool stopping = false;
-    std::thread writer;
 
-    State(int output, int errors) : descriptors{output, errors} { queue.reserve(kQueueCapacity); }
-    bool idle() const { return queue.empty() && !writing; }
-    WriteResult writeAtOnce(const Message& message) const {
-        return writeIfRoom(descriptors[int(message.stream)], message.text, message.length);
-    }
+    State(int output, int errors)
+        : descriptors{output, errors},
+          routes{&destinations[0],
+                 sameDestination(output, errors) ? &destinations[0] : &destinations[1]} {}
 
-    // With the lock held. Written here while nothing waits, so it falls in order with other writes.
+    Destination& destinationOf(ConsoleStream stream) { return *routes[int(stream)]; }
+    bool idle() const { return destinations[0].idle() && destinations[1].idle(); }
+
+    // With the lock held. Written here while nothing waits for the same place, so it falls in
+    // order with other writes.
     void submit(const Message& message) {
-        if (idle()) {
-            const WriteResult result = writeAtOnce(message);
+        Destination& destination = destinationOf(message.stream);
+        if (destination.idle()) {
+            const WriteResult result =
+                writeIfRoom(descriptors[int(message.stream)], message.text, message.length);
             settle(message.stream, result);
-            if (result.outcome == WriteOutcome::Written) sayDroppedIfRoom();
+            if (result.outcome == WriteOutcome::Written) sayDropped(destination);
             if (result.outcome != WriteOutcome::WouldBlock) return;
-            if (!startWriter()) {
-                ++dropped;
+            if (!startWriter(destination)) {
+                drop(destination);
                 return;
             }
+            enqueue(destination, message.rest(result.written));
+        } else if (stopping) {
+            // No writer takes it any more.
+            drop(destination);
+        } else {
+            enqueue(destination, message);
         }
-        enqueue(message);
     }
 
-    void enqueue(const Message& message) {
-        if (queue.size() == kQueueCapacity) {
+    void drop(Destination& destination, std::size_t messages = 1) {
+        destination.dropped += messages;
+        if (messages != 0) everyMessageWritten = false;
+    }
+
+    void enqueue(Destination& destination, const Message& message) {
+        if (destination.queue.size() == kQueueCapacity) {
             // The oldest waiting goes, so that the last message the reader gets is the newest.
-            queue.erase(queue.begin());
-            ++dropped;
+            destination.queue.erase(destination.queue.begin());
+            drop(destination);
         }
-        queue.push_back(message);
+        destination.queue.push_back(message);
         changed.notify_all();
     }
 
     // The first failure other than a gone reader is said once, as a message of its own.
     void settle(ConsoleStream stream, const WriteResult& result) {
+        if (result.outcome == WriteOutcome::Written || result.outcome == WriteOutcome::WouldBlock) {
+            return;
+        }
+        everyMessageWritten = false;
         if (result.outcome != WriteOutcome::Failed || lost) return;
         lost = true;
         submit(notice("\nCannot write to standard %s: %s",
@@ -89,40 +128,66 @@ struct Console::State : std::enable_shared_from_this<State> {
                       std::strerror(result.error)));
     }
 
-    void sayDroppedIfRoom() {
-        if (dropped == 0) return;
-        if (writeAtOnce(droppedNotice(dropped)).outcome != WriteOutcome::WouldBlock) dropped = 0;
+    // Once a destination's reader keeps up again: how many it missed, on standard error.
+    void sayDropped(Destination& destination) {
+        if (destination.dropped == 0) return;
+        submit(droppedNotice(std::exchange(destination.dropped, 0)));
     }
 
-    // Once the queue is empty, says how many were dropped meanwhile, before any later message.
-    void runWriter() {
+    void runWriter(Destination& destination) {
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
-            changed.wait(lock, [&] { return !queue.empty() || stopping; });
-            if (queue.empty()) return;
-            const Message message = queue.front();
-            queue.erase(queue.begin());
-            writing = true;
+            changed.wait(lock, [&] { return !destination.queue.empty() || stopping; });
+            if (stopping) return;
+            const Message message = destination.queue.front();
+            destination.queue.erase(destination.queue.begin());
+            const int descriptor = descriptors[int(message.stream)];
+            destination.held = Destination::Held::WaitingForRoom;
             lock.unlock();
-            const WriteResult result =
-                writeWhole(descriptors[int(message.stream)], message.text, message.length);
+            waitForRoom(descriptor);
             lock.lock();
+            // Counted as dropped by finish, which has given up on it.
+            if (stopping) return;
+            destination.held = Destination::Held::Writing;
+            lock.unlock();
+            const WriteResult result = writeWhole(descriptor, message.text, message.length);
+            lock.lock();
+            destination.held = Destination::Held::Nothing;
             settle(message.stream, result);
-            if (queue.empty() && dropped != 0) enqueue(droppedNotice(std::exchange(dropped, 0)));
-            writing = false;
+            if (destination.queue.empty()) sayDropped(destination);
             changed.notify_all();
         }
     }
 
     // Without a thread to be had, only what a descriptor takes at once is written.
-    bool startWriter() {
-        if (!writer.joinable() && !stopping) {
+    bool startWriter(Destination& destination) {
+        if (!destination.writer.joinable() && !stopping) {
             try {
-                writer = std::thread(&State::runWriter, shared_from_this());
+                destination.writer = std::thread(
+                    [self = shared_from_this(), &destination] { self->runWriter(destination); });
             } catch (const std::exception&) {
             }
         }
-        return writer.joinable();
+        return destination.writer.joinable();
+    }
+
+    // With the lock held, once stopping: what each destination did not write is counted, and
+    // said if standard error takes the line at once and no writer of its own is part-way
+    // through a write there.
+    void countWhatIsLeft() {
+        for (Destination& destination : destinations) {
+            drop(destination, destination.queue.size());
+            destination.queue.clear();
+            if (destination.held == Destination::Held::WaitingForRoom) drop(destination);
+        }
+        Destination& errors = destinationOf(ConsoleStream::Errors);
+        for (Destination& destination : destinations) {
+            if (destination.dropped == 0 || errors.held == Destination::Held::Writing) continue;
+            const Message line = droppedNotice(destination.dropped);
+            const WriteResult result =
+                writeIfRoom(descriptors[int(ConsoleStream::Errors)], line.text, line.length);
+            if (result.outcome == WriteOutcome::Written) destination.dropped = 0;
+        }
     }
 };
 
@@ -153,27 +218,36 @@ void Console::vprint(ConsoleStream stream, const char* format, va_list args) {
     state_->submit(message);
 }
 
-bool Console::waitUntilWritten(std::chrono::milliseconds limit) {
-    std::unique_lock<std::mutex> lock(state_->mutex);
-    return state_->changed.wait_for(lock, limit, [&] { return state_->idle(); });
+Console::Delivery Console::waitUntilNoneWaits(std::chrono::milliseconds limit) {
+    State& state = *state_;
+    std::unique_lock<std::mutex> lock(state.mutex);
+    if (!state.changed.wait_for(lock, limit, [&] { return state.idle(); })) {
+        return Delivery::SomeStillWaiting;
+    }
+    return state.everyMessageWritten ? Delivery::EveryOneWritten : Delivery::SomeNotWritten;
 }
 
 void Console::finish() {
-    // What is queued gets this long; the process must end soon whatever the reader does.
-    const bool written = waitUntilWritten(std::chrono::milliseconds(500));
     State& state = *state_;
     std::unique_lock<std::mutex> lock(state.mutex);
+    if (state.stopping) return;
+    // What is queued gets this long; the process must end soon whatever the reader does.
+    state.changed.wait_for(lock, std::chrono::milliseconds(500), [&] { return state.idle(); });
     state.stopping = true;
-    state.dropped += state.queue.size() + (state.writing ? 1 : 0);
-    state.queue.clear();
-    state.writing = false;
-    state.sayDroppedIfRoom();
+    state.countWhatIsLeft();
     state.changed.notify_all();
-    // A writer stuck on a reader that does not read keeps the state alive until the process ends.
-    if (!written && state.writer.joinable()) state.writer.detach();
-    lock.unlock();
-    // Nothing starts a writer once stopping is set.
-    if (state.writer.joinable()) state.writer.join();
+    // A writer waiting for room, or inside a write, on a reader that does not read keeps the
+    // state alive until the process ends; one that waits for a message ends now.
+    for (State::Destination& destination : state.destinations) {
+        if (!destination.writer.joinable()) continue;
+        if (destination.held == State::Destination::Held::Nothing) {
+            lock.unlock();
+            destination.writer.join();
+            lock.lock();
+        } else {
+            destination.writer.detach();
+        }
+    }
 }
 
 bool Console::outputLost() const {

@@ -8,9 +8,9 @@ namespace velmora {
 // codes for them.
 enum class WriteOutcome {
     Written,
-    // The reader has closed its end: its output is lost silently.
+    // The reader has closed its end or reset the connection: its output is lost silently.
     ReaderGone,
-    // The descriptor has no room now; nothing of the text was written.
+    // The descriptor has no room now; `written` bytes of the text went, the rest did not.
     WouldBlock,
     // Anything else (a full disk, a file-size limit, an I/O error), which the console says.
     Failed,
@@ -20,17 +20,32 @@ struct WriteResult {
     WriteOutcome outcome = WriteOutcome::Written;
     // The system's error for Failed, as errno names it; 0 otherwise.
     int error = 0;
+    // For WouldBlock, how much of the text went before the room ran out: only a descriptor that
+    // another program made non-blocking takes part of a short message.
+    std::size_t written = 0;
 };
 
-// Writes all of `text`, waiting for room as long as the reader takes.
+// Writes all of `text`, waiting for room as long as the reader takes. A regular file that fails
+// part-way (a full disk, a file-size limit) is cut back to where the text began, so that it ends
+// with a whole message.
 WriteResult writeWhole(int descriptor, const char* text, std::size_t length);
 
-// Writes `text` only if the descriptor takes it now, without waiting for room: a pipe with room
-// for it (a text no longer than PIPE_BUF, as the console's messages are, goes in whole or not at
-// all), a regular file, a terminal that is not stopped. On Windows a pipe's room cannot be known,
-// and a pipe is taken to have none. Never changes the descriptor's mode, which the program shares
-// with the shell and the reader.
+// Writes `text` only if the descriptor can be known to take it now, never waiting for room, and
+// never changing the descriptor's mode, which the program shares with the shell and the reader.
+// On Linux that is what polls writable: a pipe with room for PIPE_BUF bytes (a text no longer
+// than that, as the console's messages are, goes in whole or not at all), a regular file, a
+// terminal that is not stopped. On Windows, where neither a pipe's nor a console's room can be
+// known, only a disk file or the null device.
 WriteResult writeIfRoom(int descriptor, const char* text, std::size_t length);
+
+// Returns once a write of a short text would not stop part-way: once the descriptor polls
+// writable; at once for a pipe, which takes such a text whole or not at all, and on Windows,
+// which cannot tell.
+void waitForRoom(int descriptor);
+
+// Whether the two descriptors write to one place (the same file, pipe, terminal or console), so
+// that what is written to them must stay in one order.
+bool sameDestination(int first, int second);
 
 // Makes a write to a reader that has gone away, or past a file-size limit, fail instead of ending
 // the process, where the system ends it for those by default (SIGPIPE, SIGXFSZ).

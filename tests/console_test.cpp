@@ -1,16 +1,28 @@
-// The console on pipes of the test's own: byte for byte while the reader keeps up, whole
-// messages dropped and counted once while it does not, and lost output said once.
+// The console on pipes, sockets and files of the test's own: byte for byte while the reader
+// keeps up, whole messages dropped and counted exactly once while it does not, a stalled reader
+// holding up no other, one order for two streams on one pipe, and lost output said once.
 #include "platform/console.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <ostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "tests/support/thread_refusal.h"
 
@@ -138,7 +150,8 @@ TEST(Console, DropsTheOldestWaitingWhileTheReaderStallsAndCountsThemOnceItReads)
         EXPECT_EQ(err.readAll(), "") << "nothing said before the reader reads again";
         EXPECT_FALSE(console.outputLost());
         written = readUntil(out, countMessages(kNewestKept, kMessages - 1));
-        EXPECT_TRUE(console.waitUntilWritten(std::chrono::seconds(30)));
+        EXPECT_EQ(console.waitUntilNoneWaits(std::chrono::seconds(30)),
+                  Console::Delivery::SomeNotWritten);
     }
     written += out.readAll();
     written = written.substr(written.find_first_not_of('.'));
@@ -161,15 +174,26 @@ TEST(Console, SaysAtItsEndWhatAReaderStillStalledDidNotGet) {
         for (int i = 0; i < kMessages; ++i) {
             console.print(ConsoleStream::Output, "\nNumber of triangles: %d", i);
         }
-        EXPECT_FALSE(console.waitUntilWritten(std::chrono::milliseconds(50)));
+        EXPECT_EQ(console.waitUntilNoneWaits(std::chrono::milliseconds(50)),
+                  Console::Delivery::SomeStillWaiting);
         console.finish();
-        // Every message went, but for one in the writer's hands when the pipe filled.
         const std::string said = err.readAll();
         const int dropped = said.empty() ? 0 : std::stoi(said.substr(1));
-        EXPECT_GE(dropped, kMessages - 1) << said;
-        EXPECT_LE(dropped, kMessages) << said;
         EXPECT_EQ(said, "\n" + std::to_string(dropped) +
                             " console messages dropped: the reader did not keep up");
+        // Once the reader reads again, what was not counted arrives: a message the writer was
+        // writing at the end, or none.
+        std::string later = readUntil(out, "\nNumber of triangles: ");
+        poll(nullptr, 0, 200);
+        later += out.readAll();
+        later = later.substr(std::min(later.size(), later.find_first_not_of('.')));
+        int arrived = 0;
+        for (std::size_t at = later.find('\n'); at != std::string::npos;
+             at = later.find('\n', at + 1)) {
+            ++arrived;
+        }
+        EXPECT_LE(arrived, 1) << later;
+        EXPECT_EQ(dropped + arrived, kMessages) << later;
     }
     out.leaveOpen();
 }
@@ -180,9 +204,11 @@ TEST(Console, WritesWhatItHoldsOnceTheReaderReadsAgainAndWaitsForIt) {
     out.fill();
     console.print(ConsoleStream::Output, "\nGenerates patch");
     console.print(ConsoleStream::Output, "\nNumber of triangles: %d", 162);
-    EXPECT_FALSE(console.waitUntilWritten(std::chrono::milliseconds(20)));
+    EXPECT_EQ(console.waitUntilNoneWaits(std::chrono::milliseconds(20)),
+              Console::Delivery::SomeStillWaiting);
     std::string written = out.readAll();
-    EXPECT_TRUE(console.waitUntilWritten(std::chrono::seconds(30)));
+    EXPECT_EQ(console.waitUntilNoneWaits(std::chrono::seconds(30)),
+              Console::Delivery::EveryOneWritten);
     written += out.readAll();
     EXPECT_EQ(written.substr(written.find_first_not_of('.')),
               "\nGenerates patch\nNumber of triangles: 162");
@@ -207,7 +233,9 @@ TEST_F(ConsoleWithoutAThread, WritesOnlyWhatTheDescriptorTakesAtOnceAndCountsThe
     for (int i = 0; i < 3; ++i)
         console.print(ConsoleStream::Output, "\nNumber of triangles: %d", i);
     EXPECT_GT(testing::refusedThreadCount(), refusedBefore) << "no writer was asked for";
-    EXPECT_TRUE(console.waitUntilWritten(std::chrono::seconds(0))) << "nothing may be queued";
+    EXPECT_EQ(console.waitUntilNoneWaits(std::chrono::seconds(0)),
+              Console::Delivery::SomeNotWritten)
+        << "nothing may be queued";
     EXPECT_EQ(err.readAll(), "");
     const std::string filler = out.readAll();
     EXPECT_EQ(filler.find_first_not_of('.'), std::string::npos) << "a message came after all";
@@ -217,16 +245,208 @@ TEST_F(ConsoleWithoutAThread, WritesOnlyWhatTheDescriptorTakesAtOnceAndCountsThe
     EXPECT_FALSE(console.outputLost());
 }
 
-TEST(Console, LosesTheMessagesOfAReaderThatHasGoneAwaySilently) {
-    std::signal(SIGPIPE, SIG_IGN);
-    Pipe out, err;
-    out.closeReadingEnd();
-    Console console(out.writingEnd(), err.writingEnd());
-    console.print(ConsoleStream::Output, "\nGenerates patch");
-    console.print(ConsoleStream::Output, "\nNumber of triangles: %d", 162);
-    EXPECT_FALSE(console.outputLost());
-    EXPECT_EQ(err.readAll(), "");
+// A reader that has gone away, as the console finds it on its descriptor.
+struct GoneReader {
+    const char* name;
+    // Returns a descriptor whose reader has gone; `kept` is whatever must stay open meanwhile.
+    int (*make)(std::vector<int>& kept);
+};
+
+void PrintTo(const GoneReader& gone, std::ostream* out) {
+    *out << gone.name;
 }
+
+int pipeWithItsReaderClosed(std::vector<int>& kept) {
+    int ends[2];
+    if (pipe(ends) != 0) return -1;
+    close(ends[0]);
+    kept.push_back(ends[1]);
+    return ends[1];
+}
+
+// A TCP connection over loopback whose peer closed it with a reset (SO_LINGER of 0), which the
+// writer has already received: its next write fails with ECONNRESET.
+int connectionResetByItsPeer(std::vector<int>& kept) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    kept.push_back(listener);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        listen(listener, 1) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        return -1;
+    }
+    const int writer = socket(AF_INET, SOCK_STREAM, 0);
+    kept.push_back(writer);
+    if (connect(writer, reinterpret_cast<sockaddr*>(&address), size) != 0) return -1;
+    const int peer = accept(listener, nullptr, nullptr);
+    if (peer < 0) return -1;
+    const linger reset{1, 0};
+    setsockopt(peer, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    close(peer);
+    pollfd resetCame{writer, POLLIN, 0};
+    if (poll(&resetCame, 1, 5000) != 1) return -1;
+    return writer;
+}
+
+class ConsoleWithAGoneReader : public ::testing::TestWithParam<GoneReader> {
+  protected:
+    void TearDown() override {
+        for (int descriptor : kept_)
+            close(descriptor);
+    }
+    std::vector<int> kept_;
+};
+
+TEST_P(ConsoleWithAGoneReader, LosesItsMessagesSilently) {
+    std::signal(SIGPIPE, SIG_IGN);
+    const int gone = GetParam().make(kept_);
+    ASSERT_NE(gone, -1) << strerror(errno);
+    Pipe err;
+    {
+        Console console(gone, err.writingEnd());
+        console.print(ConsoleStream::Output, "\nGenerates patch");
+        console.print(ConsoleStream::Output, "\nNumber of triangles: %d", 162);
+        console.print(ConsoleStream::Errors, "\nNot enough memory");
+        EXPECT_FALSE(console.outputLost());
+    }
+    EXPECT_EQ(err.readAll(), "\nNot enough memory");
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, ConsoleWithAGoneReader,
+                         ::testing::Values(GoneReader{"ClosedPipe", pipeWithItsReaderClosed},
+                                           GoneReader{"ResetConnection", connectionResetByItsPeer}),
+                         [](const auto& info) { return info.param.name; });
+
+// Each stream's reader stalled in turn while the other reads: the other gets every message at
+// once, and the stalled one's count is exact.
+class ConsoleWithOneReaderStalled : public ::testing::TestWithParam<ConsoleStream> {};
+
+TEST_P(ConsoleWithOneReaderStalled, HoldsUpAndDropsNothingOfTheOther) {
+    const ConsoleStream stalled = GetParam();
+    const ConsoleStream other =
+        stalled == ConsoleStream::Output ? ConsoleStream::Errors : ConsoleStream::Output;
+    Pipe pipes[2];  // by stream
+    Pipe& stalledPipe = pipes[int(stalled)];
+    Pipe& errors = pipes[int(ConsoleStream::Errors)];
+    constexpr int kMessages = int(Console::kQueueCapacity) + 20;
+    std::string stalledRead, errorsRead;
+    {
+        Console console(pipes[0].writingEnd(), pipes[1].writingEnd());
+        stalledPipe.fill();
+        for (int i = 0; i < kMessages; ++i) {
+            console.print(stalled, "\nNumber of triangles: %d", i);
+            console.print(other, "\nGenerates patch %d", i);
+            ASSERT_EQ(pipes[int(other)].readAll(), "\nGenerates patch " + std::to_string(i));
+        }
+        stalledRead = readUntil(stalledPipe, countMessages(kMessages - 1, kMessages - 1));
+        EXPECT_EQ(console.waitUntilNoneWaits(std::chrono::seconds(30)),
+                  Console::Delivery::SomeNotWritten);
+    }
+    stalledRead += stalledPipe.readAll();
+    stalledRead = stalledRead.substr(stalledRead.find_first_not_of('.'));
+    errorsRead = &stalledPipe == &errors ? stalledRead : errors.readAll();
+    // The count comes last, on standard error, once the stalled reader has what was kept.
+    const std::string dropLine = " console messages dropped: the reader did not keep up";
+    const std::size_t countAt = errorsRead.rfind('\n');
+    ASSERT_NE(countAt, std::string::npos) << errorsRead;
+    ASSERT_EQ(errorsRead.substr(errorsRead.size() - dropLine.size()), dropLine) << errorsRead;
+    EXPECT_EQ(errorsRead.find(dropLine), errorsRead.size() - dropLine.size()) << "said once";
+    if (&stalledPipe == &errors) {
+        EXPECT_GT(countAt, errorsRead.rfind("\nNumber of triangles")) << errorsRead;
+    } else {
+        EXPECT_EQ(countAt, 0u) << "more than the count after the messages read at once";
+    }
+    const int dropped = std::stoi(errorsRead.substr(countAt + 1));
+    if (&stalledPipe == &errors) stalledRead.resize(countAt);
+    const Received received = receivedRun(stalledRead, kMessages - 1);
+    ASSERT_NE(received.first, -1) << stalledRead;
+    EXPECT_EQ(received.extra + kMessages - received.first + dropped, kMessages) << stalledRead;
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, ConsoleWithOneReaderStalled,
+                         ::testing::Values(ConsoleStream::Output, ConsoleStream::Errors),
+                         [](const auto& info) {
+                             return info.param == ConsoleStream::Output ? "Output" : "Errors";
+                         });
+
+// Both streams on one pipe (2>&1), given as the same descriptor or as two: one order for both,
+// also while the reader stalls and the messages wait.
+class ConsoleOnOnePipe : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ConsoleOnOnePipe, KeepsTheStreamsInOneOrder) {
+    const bool twoDescriptors = GetParam();
+    Pipe pipe;
+    const int errors = twoDescriptors ? dup(pipe.writingEnd()) : pipe.writingEnd();
+    ASSERT_NE(errors, -1);
+    std::string expected, read;
+    {
+        Console console(pipe.writingEnd(), errors);
+        console.print(ConsoleStream::Errors, "\nNot enough memory");
+        console.print(ConsoleStream::Output, "\nGenerates patch");
+        expected = "\nNot enough memory\nGenerates patch";
+        EXPECT_EQ(pipe.readAll(), expected);
+        pipe.fill();
+        expected.clear();
+        for (int i = 0; i < int(Console::kQueueCapacity) / 2; ++i) {
+            console.print(ConsoleStream::Output, "\nNumber of triangles: %d", i);
+            console.print(ConsoleStream::Errors, "\nNot enough memory %d", i);
+            expected += "\nNumber of triangles: " + std::to_string(i) + "\nNot enough memory " +
+                        std::to_string(i);
+        }
+        read = readUntil(pipe, expected.substr(expected.rfind('\n')));
+        EXPECT_EQ(console.waitUntilNoneWaits(std::chrono::seconds(30)),
+                  Console::Delivery::EveryOneWritten);
+    }
+    read += pipe.readAll();
+    if (twoDescriptors) close(errors);
+    EXPECT_EQ(read.substr(read.find_first_not_of('.')), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, ConsoleOnOnePipe, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Two" : "One"; });
+
+// A regular file that takes part of a message and then fails (here at a file-size limit, set in
+// a child so that the test's own files are not limited) is cut back to its last whole message.
+class ConsoleOnAFileAtItsSizeLimit : public ::testing::TestWithParam<int> {};
+
+TEST_P(ConsoleOnAFileAtItsSizeLimit, EndsWithAWholeMessage) {
+    const int flags = GetParam();
+    char name[] = "/tmp/velmora-console-XXXXXX";
+    const int created = mkstemp(name);
+    ASSERT_NE(created, -1);
+    close(created);
+    // Four messages of 25 bytes fit in 110; the system takes 10 bytes of the fifth.
+    constexpr rlim_t kLimit = 110;
+    Pipe err;
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        const int file = open(name, O_WRONLY | flags);
+        const rlimit limit{kLimit, kLimit};
+        if (file == -1 || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+        Console console(file, err.writingEnd());
+        for (int i = 100; i < 110; ++i)
+            console.print(ConsoleStream::Output, "\nNumber of triangles: %d", i);
+        console.finish();
+        _exit(console.outputLost() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::ifstream file(name, std::ios::binary);
+    const std::string written{std::istreambuf_iterator<char>(file), {}};
+    unlink(name);
+    EXPECT_EQ(written, countMessages(100, 103));
+    EXPECT_EQ(err.readAll(), "\nCannot write to standard output: File too large");
+}
+
+INSTANTIATE_TEST_SUITE_P(Opened, ConsoleOnAFileAtItsSizeLimit, ::testing::Values(0, O_APPEND),
+                         [](const auto& info) {
+                             return info.param == 0 ? "AtItsStart" : "ToAppend";
+                         });
 
 TEST(Console, SaysLostOutputOnceWithItsReason) {
     const int full = open("/dev/full", O_WRONLY);

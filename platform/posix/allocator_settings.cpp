@@ -1,6 +1,8 @@
 #include "platform/allocator_settings.h"
 
-// The allocator's settings are glibc's; other C libraries keep their own.
+// The allocator's settings are glibc's; other C libraries keep their own. Any header of the C
+// library tells which it is: glibc's each define __GLIBC__.
+#include <cstdlib>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif

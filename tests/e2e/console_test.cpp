@@ -52,20 +52,14 @@ TEST_F(ConsoleTest, FramesWithNoChangePrintNothingMore) {
 
 // Each message begins with a line feed, so a reader of whole lines (grep --line-buffered, a
 // shell's read) sees a message only once the next one starts. The filter the manual page gives
-// takes what each write brings and moves its leading line feed to its end. The viewer runs with
-// the filter on its standard output, and is itself the process the test starts and ends.
+// takes what each write brings and moves its leading line end to its end: a line feed, or the
+// Windows program's CR LF. The viewer runs with the filter on its standard output, and is
+// itself the process the test starts and ends.
 const std::string kLineReaderFilter =
-    R"(perl -e '$| = 1; while (sysread STDIN, $_, 65536) { s/^\n//; s/\n?\z/\n/; print }')";
+    R"(perl -e '$| = 1; while (sysread STDIN, $_, 65536) { s/^\r?\n//; s/\r?\n?\z/\n/; print }')";
 
 class LineReaderTest : public ViewerTest {
   protected:
-    void SetUp() override {
-        if (testing::kViewerUnderWine) {
-            GTEST_SKIP() << "a POSIX shell's pipe to a line reader; the Windows console's line "
-                            "ends are CR LF";
-        }
-        ViewerTest::SetUp();
-    }
     ViewerLaunch launch() const override {
         ViewerLaunch launch;
         launch.runner = {"bash", "-c", "exec \"$0\" \"$@\" > >(exec " + kLineReaderFilter + ")"};

@@ -2,13 +2,19 @@
 // standard descriptor closed, as a launcher may start it; with a console reader that goes away,
 // or stops reading, while it runs; and with output that cannot be written at all.
 #include <X11/keysym.h>
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <pty.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -158,6 +164,32 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
+bool isWholeMessageLine(std::string_view line) {
+    if (line.empty() || line == "Computes/Recomputes patch triangles" ||
+        line == "Deallocating memory for patch") {
+        return true;
+    }
+    const std::size_t count = line.find_first_not_of("0123456789");
+    if (count != 0 && count != std::string_view::npos && line.substr(count) == kDropLine) {
+        return true;
+    }
+    const std::optional<long> triangles = printedTriangleCount(line);
+    return triangles && line == std::string(kTriangleCountPrefix) + std::to_string(*triangles);
+}
+
+// Whether a file the viewer wrote ends with a whole message, or holds nothing: with its line
+// ends as line feeds, what follows its last line feed is a whole message.
+::testing::AssertionResult endsWithAWholeMessage(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string text;
+    for (char c : std::string(std::istreambuf_iterator<char>(file), {})) {
+        if (c != '\r') text += c;
+    }
+    const std::string_view last = std::string_view(text).substr(text.rfind('\n') + 1);
+    if (text.empty() || isWholeMessageLine(last)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the file ends in \"" << last << "\"";
+}
+
 // Output that cannot be written: said once with the reason, the viewer goes on drawing and
 // answering keys, and Esc ends it with status 1, as the standard tools end after an output error.
 struct LostOutput {
@@ -264,6 +296,7 @@ TEST_P(UnwritableOutput, IsSaidOnceAndEndsWithStatusOne) {
     ASSERT_NO_FATAL_FAILURE(expectEscEndsWithStatusOne(v));
     EXPECT_EQ(occurrences(v.errors(), "\nCannot write to standard output: "), 1u) << v.errors();
     EXPECT_NE(v.errors().find(lost.line), std::string::npos) << v.errors();
+    EXPECT_TRUE(endsWithAWholeMessage(file_));
 }
 
 std::vector<LostOutput> lostOutputs() {
@@ -293,6 +326,7 @@ TEST_P(UnwritableAtTheEnd, EndsWithStatusOne) {
     ASSERT_TRUE(v.start(lost.script, file_));
     ASSERT_NO_FATAL_FAILURE(expectEscEndsWithStatusOne(v));
     EXPECT_EQ(occurrences(v.errors(), lost.line), 1u) << v.errors();
+    EXPECT_TRUE(endsWithAWholeMessage(file_));
 }
 
 std::vector<LostOutput> lostAtTheEnd() {
@@ -495,6 +529,230 @@ TEST_F(StalledReaderWithErrorsInAFile, CountsTheDroppedMessagesThereAtExit) {
     EXPECT_TRUE(status->exited && status->code == 0) << describe(*status);
     EXPECT_EQ(occurrences(errors(), kDropLine), 1u) << errors();
 }
+
+// A terminal whose reader does not read, as a terminal window does while it is scrolled back or
+// its program is suspended, or a Windows console while text is selected in it: both stdout and
+// stderr on a pseudo-terminal that the test fills almost to the brim and reads only once the
+// viewer has ended; with the terminal's settings as opened, or raw, as a full-screen program or
+// a terminal multiplexer sets them, which takes of a write whatever room it has.
+class StalledTerminal : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(openpty(&master_, &terminal_, nullptr, nullptr, nullptr), 0);
+        if (GetParam()) {
+            termios settings;
+            ASSERT_EQ(tcgetattr(terminal_, &settings), 0);
+            cfmakeraw(&settings);
+            ASSERT_EQ(tcsetattr(terminal_, TCSANOW, &settings), 0);
+        }
+        fcntl(master_, F_SETFD, FD_CLOEXEC);
+        const std::string onTheTerminal = std::to_string(terminal_);
+        ASSERT_TRUE(viewer_.start("exec \"$@\" >&" + onTheTerminal + " 2>&" + onTheTerminal));
+        fcntl(terminal_, F_SETFD, FD_CLOEXEC);
+    }
+    void TearDown() override {
+        if (master_ != -1) close(master_);
+        if (terminal_ != -1) close(terminal_);
+    }
+
+    // Fills the terminal through a descriptor of the test's own, which alone is made
+    // non-blocking, then reads back `room` bytes, so that the viewer's output fills it part-way
+    // through its messages.
+    void fillLeaving(std::size_t room) {
+        const int filler = open(ptsname(master_), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+        ASSERT_NE(filler, -1) << strerror(errno);
+        const std::string dots(256, '.');
+        while (write(filler, dots.data(), dots.size()) > 0) {
+        }
+        for (const char dot = '.'; write(filler, &dot, 1) == 1;) {
+        }
+        close(filler);
+        fcntl(master_, F_SETFL, O_NONBLOCK);
+        char buffer[1024];
+        for (std::size_t read = 0; read < room;) {
+            const ssize_t n = ::read(master_, buffer, std::min(sizeof buffer, room - read));
+            ASSERT_GT(n, 0) << "the terminal held less than " << room << " bytes";
+            read += std::size_t(n);
+        }
+    }
+
+    // What the terminal holds, read once no program has it open any more.
+    std::string readEverything() {
+        close(terminal_);
+        terminal_ = -1;
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(master_, buffer, sizeof buffer)) > 0;) {
+            text.append(buffer, std::size_t(n));
+        }
+        return text;
+    }
+
+    int master_ = -1;
+    int terminal_ = -1;
+    ScriptedViewer viewer_;
+};
+
+// The window goes on drawing and answering keys while the terminal takes nothing, Esc ends the
+// program at once, and what reaches the terminal is whole messages, none cut at the end.
+TEST_P(StalledTerminal, LeavesTheWindowDrawingAndCutsNoMessage) {
+    constexpr std::size_t kRoom = 3000;  // for about 50 rebuilds' messages
+    ASSERT_NO_FATAL_FAILURE(fillLeaving(kRoom));
+    for (int i = 0; i < 150; ++i) {
+        ASSERT_TRUE(viewer_.window().pressKey(i % 2 == 0 ? 'm' : 'n'));
+        ASSERT_TRUE(viewer_.window().waitForNewFrames(3, kTimeout))
+            << "the window stopped drawing after " << i << " keys";
+    }
+    const auto pressed = Clock::now();
+    ASSERT_TRUE(viewer_.window().pressKey(XK_Escape));
+    const std::optional<ExitStatus> status = viewer_.process().waitForExit(pressed + kTimeout);
+    ASSERT_TRUE(status) << "the viewer waits for its terminal";
+    const std::chrono::duration<double> took = Clock::now() - pressed;
+    RecordProperty("seconds_to_end", std::to_string(took.count()));
+    EXPECT_TRUE(status->exited && status->code == 0) << describe(*status);
+    EXPECT_LT(took.count(), 3.0);
+
+    // Wine's console draws the text on its terminal with control sequences of its own, so only
+    // the Linux program's bytes are the messages themselves.
+    if (kViewerUnderWine) return;
+    std::string written = readEverything();
+    written = written.substr(written.find_last_of('.') + 1);
+    std::string text;
+    for (char c : written) {
+        if (c != '\r') text += c;  // the terminal's own, before each line feed
+    }
+    EXPECT_NE(text.find("\nComputes/Recomputes patch triangles\nNumber of triangles: "),
+              std::string::npos)
+        << "no rebuild reached the terminal: " << text;
+    for (std::string_view line : lines(text)) {
+        EXPECT_TRUE(isWholeMessageLine(line)) << "\"" << line << "\" in " << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, StalledTerminal, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Raw" : "AsOpened"; });
+
+// A TCP peer that resets the connection has gone away like a pipe's reader that closed: the
+// viewer goes on, says nothing, and ends with status 0.
+class ResetConnection : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        for (int descriptor : {listener_, writer_, peer_}) {
+            if (descriptor != -1) close(descriptor);
+        }
+    }
+    void connect() {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ASSERT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), size), 0);
+        ASSERT_EQ(listen(listener_, 1), 0);
+        ASSERT_EQ(getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size), 0);
+        writer_ = socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_EQ(::connect(writer_, reinterpret_cast<sockaddr*>(&address), size), 0);
+        peer_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        ASSERT_NE(peer_, -1);
+    }
+    // Closes the peer's end with a reset (SO_LINGER of 0), what it has not read unread.
+    void reset() {
+        const linger abort{1, 0};
+        ASSERT_EQ(setsockopt(peer_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort), 0);
+        close(peer_);
+        peer_ = -1;
+    }
+
+    int listener_ = -1, writer_ = -1, peer_ = -1;
+};
+
+TEST_F(ResetConnection, LeavesTheViewerDrawingAndAnsweringKeys) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ScriptedViewer viewer;
+    ASSERT_TRUE(viewer.start("exec \"$@\" >&" + std::to_string(writer_)));
+    close(writer_);
+    writer_ = -1;
+    ASSERT_NO_FATAL_FAILURE(reset());
+    expectKeysAndEscAsUsual(viewer.running());
+}
+
+#ifndef VELMORA_VIEWER_UNDER_WINE
+// One stream's reader stalled while the other's reads all along: a limit on the address space,
+// set before the viewer starts, makes a lit rebuild fail, which the viewer says on stderr while
+// the count of the smaller mesh goes to stdout. Neither stream's messages wait for the other's
+// reader. (Wine runs no Windows program under such a limit.)
+class OneReaderStalled : public StalledReader, public ::testing::WithParamInterface<int> {
+  protected:
+    void SetUp() override {
+        if (VELMORA_VIEWER_SANITIZED) {
+            GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+        }
+        ASSERT_EQ(pipe(ends_), 0);
+        const std::string stalled =
+            (stalledDescriptor() == STDOUT_FILENO ? " >&" : " 2>&") + std::to_string(ends_[1]);
+        ASSERT_TRUE(viewer_.start("exec prlimit --as=" + std::to_string(kLimitBytes) + " \"$@\"" +
+                                  stalled));
+        keepTheTestsEnds();
+    }
+    int stalledDescriptor() const { return GetParam(); }
+
+    // Enough for the viewer's start with one renderer thread and a lit mesh of a few hundred
+    // samples a side, not for one of 510.
+    static constexpr long kLimitBytes = 400L << 20;
+};
+
+constexpr std::string_view kComplaint = "\nNot enough memory for ";
+
+TEST_P(OneReaderStalled, HoldsUpNoMessageOfTheOther) {
+    fillPipe();
+    e2e::RunningViewer& running = viewer_.running();
+    ChildProcess& process = viewer_.process();
+    const bool outputStalled = stalledDescriptor() == STDOUT_FILENO;
+    ASSERT_TRUE(running.type("p"));
+    ASSERT_TRUE(running.bringFrames(3));
+    // Both counts up by 250 a batch, until the reader that reads sees a rebuild that did not
+    // fit: the complaint on stderr, or on stdout a count below the one asked for.
+    constexpr int kStep = 250;
+    bool seen = false;
+    for (int samples = 10 + kStep; !seen && samples <= 2048; samples += kStep) {
+        std::string keys;
+        for (int i = 0; i < kStep; ++i)
+            keys += "mj";
+        ASSERT_TRUE(running.type(keys));
+        ASSERT_TRUE(running.bringFrames(10)) << "the window stopped drawing";
+        if (outputStalled) {
+            seen = process.errors().find(kComplaint) != std::string::npos;
+        } else {
+            const std::vector<long> counts = printedTriangleCounts(process.output());
+            seen = !counts.empty() && counts.back() < 2L * (samples - 1) * (samples - 1);
+        }
+    }
+    ASSERT_TRUE(seen) << "no failed rebuild reached the reader that reads: " << process.errors()
+                      << printedTriangleCounts(process.output()).size() << " counts";
+    if (!outputStalled) {
+        // Each later rebuild's count still comes at once.
+        for (int i = 0; i < 3; ++i) {
+            const std::size_t before = printedTriangleCounts(process.output()).size();
+            ASSERT_TRUE(running.type("n"));
+            ASSERT_TRUE(running.bringFrames(3));
+            EXPECT_GT(printedTriangleCounts(process.output()).size(), before);
+        }
+        // And the complaint that stderr's reader did not take waited for it, whole.
+        const std::string errors = readWhile(
+            [](const std::string& read) { return read.find(kComplaint) == std::string::npos; });
+        EXPECT_NE(errors.find(kComplaint), std::string::npos) << errors;
+    }
+    ASSERT_TRUE(running.window().pressKey(XK_Escape));
+    const std::optional<ExitStatus> status = process.waitForExit(Clock::now() + kTimeout);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->exited && status->code == 0) << describe(*status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, OneReaderStalled, ::testing::Values(STDOUT_FILENO, STDERR_FILENO),
+                         [](const auto& info) {
+                             return info.param == STDOUT_FILENO ? "Output" : "Errors";
+                         });
+#endif
 
 #ifndef VELMORA_VIEWER_UNDER_WINE
 // With no thread to be had for the console's writer, a stalled reader still never holds up the

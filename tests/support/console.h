@@ -28,7 +28,8 @@ inline std::string rebuildMessages(long triangles) {
 
 // Waits for the process's console to write what it holds, however slowly it is scheduled.
 inline void waitForTheConsole() {
-    EXPECT_TRUE(::velmora::Console::standard().waitUntilWritten(std::chrono::minutes(1)));
+    EXPECT_EQ(::velmora::Console::standard().waitUntilNoneWaits(std::chrono::minutes(1)),
+              ::velmora::Console::Delivery::EveryOneWritten);
 }
 
 // What the action wrote to standard output, byte for byte, once the console has written it.
