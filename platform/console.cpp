@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/check.h"
 #include "platform/descriptor_write.h"
 
 namespace velmora {
@@ -72,7 +73,12 @@ struct Console::State : std::enable_shared_from_this<State> {
     State(int output, int errors)
         : descriptors{output, errors},
           routes{&destinations[0],
-                 sameDestination(output, errors) ? &destinations[0] : &destinations[1]} {}
+                 sameDestination(output, errors) ? &destinations[0] : &destinations[1]} {
+        // A message longer than a pipe takes whole could reach its reader in part. The console
+        // itself is what would fail, so the check writes straight to the error descriptor.
+        VELMORA_CHECK_TO(CheckOutput::ErrorDescriptor, kMaxMessageLength, <=,
+                         longestWholePipeWrite());
+    }
 
     Destination& destinationOf(ConsoleStream stream) { return *routes[int(stream)]; }
     bool idle() const { return destinations[0].idle() && destinations[1].idle(); }

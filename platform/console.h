@@ -28,9 +28,10 @@ class Console {
   public:
     // Messages kept for each reader that has stopped, beyond what its pipe holds.
     static constexpr std::size_t kQueueCapacity = 64;
-    // A longer message is cut. The program's longest is the banner's line that names where to
-    // read more, with a path that may be as long as Linux allows one (4096 bytes).
-    static constexpr std::size_t kMaxMessageLength = 4096 + 64;
+    // A longer message is cut. It must fit in one whole write to a pipe (checked when a console
+    // is made); the program's longest is the banner's line that names where to read more, with
+    // a path that is far shorter in any folder a user keeps the program in.
+    static constexpr std::size_t kMaxMessageLength = 4000;
 
     // The process's own, on standard output and standard error.
     static Console& standard();

@@ -43,6 +43,10 @@ WriteResult writeIfRoom(int descriptor, const char* text, std::size_t length);
 // which cannot tell.
 void waitForRoom(int descriptor);
 
+// The longest text that a pipe takes whole or not at all: PIPE_BUF on POSIX. On Windows a
+// blocking write to a pipe returns only once all of it is in, so there is no such bound.
+std::size_t longestWholePipeWrite();
+
 // Whether the two descriptors write to one place (the same file, pipe, terminal or console), so
 // that what is written to them must stay in one order.
 bool sameDestination(int first, int second);

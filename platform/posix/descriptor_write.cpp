@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 
 namespace velmora {
@@ -103,6 +104,10 @@ void waitForRoom(int descriptor) {
     struct stat status;
     if (fstat(descriptor, &status) == 0 && S_ISFIFO(status.st_mode)) return;
     hasRoom(descriptor, -1);
+}
+
+std::size_t longestWholePipeWrite() {
+    return PIPE_BUF;
 }
 
 bool sameDestination(int first, int second) {

@@ -5,6 +5,7 @@
 #include <winternl.h>
 
 #include <cerrno>
+#include <cstdint>
 
 namespace velmora {
 
@@ -109,6 +110,10 @@ void waitForRoom(int) {}
 
 // One console has one order, whichever of its handles is written; a pipe or a file given as
 // both (2>&1) is one object.
+std::size_t longestWholePipeWrite() {
+    return SIZE_MAX;
+}
+
 bool sameDestination(int first, int second) {
     const HANDLE one = handleOf(first), other = handleOf(second);
     if (one == INVALID_HANDLE_VALUE || other == INVALID_HANDLE_VALUE) return false;
