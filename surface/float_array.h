@@ -38,16 +38,17 @@ class FloatArray {
 
     // Makes it hold `count` floats, their values unspecified: in place when resizesInPlace says
     // so; otherwise the old storage is freed before the new is allocated, so that the two never
-    // take memory at once, and the new holds `spare` floats more, up to `count` more, for later
-    // growth in place. Spare floats are never written, so they take address space but no memory.
-    // Throws std::bad_alloc, leaving it empty.
+    // take memory at once, and the new holds `spare` floats more, up to a quarter of `count`, for
+    // growth in place: so bounded, fresh storage still takes a shrink to 5/8 of it in place.
+    // Spare floats are written only once the array grows into them; until then they take
+    // address space but no memory. Throws std::bad_alloc, leaving it empty.
     void resize(std::size_t count, std::size_t spare = 0) {
         if (resizesInPlace(count)) {
             size_ = count;
             return;
         }
         reset();
-        const std::size_t capacity = count + std::min(spare, count);
+        const std::size_t capacity = count + std::min(spare, count / 4);
         floats_.reset(new float[capacity]);
         adviseHugePages(floats_.get(), capacity * sizeof(float));
         size_ = count;

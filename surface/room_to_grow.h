@@ -9,7 +9,8 @@
 namespace velmora {
 
 // Cross curves and evaluations a mesh's fresh arrays keep room for beyond its own, so that a run
-// of `m` or `j` keys rebuilds in place, in pages already faulted in, but for every seventeenth.
+// of `m` or `j` keys rebuilds in place, in pages already faulted in, but for every seventeenth
+// (FloatArray::resize keeps no more than a quarter more, which small meshes reach first).
 inline constexpr std::uint32_t kSpareSamples = 16;
 
 // The triangles of the mesh with kSpareSamples more of each count, neither beyond `mostSamples`:

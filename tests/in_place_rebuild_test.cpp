@@ -61,9 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Resize{"FarSmaller", 1 << 20, 18, 0, false, 18},
                       Resize{"Larger", 1000, 1001, 0, false, 1001},
                       Resize{"LargerWithRoomToGrow", 1000, 1001, 64, false, 1065},
-                      Resize{"RoomToGrowUpToTwiceTheSize", 1000, 1001, 5000, false, 2002},
+                      Resize{"RoomToGrowUpToAQuarterMore", 1000, 1001, 5000, false, 1251},
                       Resize{"RoomToGrowUnusedInPlace", 1000, 999, 64, true, 1000},
-                      Resize{"FarSmallerWithRoomToGrow", 1 << 20, 18, 2, false, 20}),
+                      Resize{"FarSmallerWithRoomToGrow", 1 << 20, 18, 2, false, 20},
+                      Resize{"NoRoomToGrowForATinyArray", 1000, 3, 8, false, 3}),
     [](const ::testing::TestParamInfo<Resize>& info) { return std::string(info.param.name); });
 
 struct Room {
