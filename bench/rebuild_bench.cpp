@@ -1,8 +1,7 @@
 // The rebuild after a key press, next to the least any rebuild must do: fill arrays of the same
-// size, fresh from the same allocator, page faults included. A mesh that grows (`m`, `j`) is
-// written into fresh arrays; one that keeps its size or shrinks a little (`n`, `h`, `p`, a step
-// at the cap) is written where the old one lies, with no page to fault in, beside the floor of
-// writing the same arrays again.
+// size, fresh from the same allocator, page faults included, on as many threads as the rebuild
+// writes on. A mesh written into fresh arrays is measured beside fresh arrays filled, one written
+// where the old one lies, with no page to fault in, beside the same arrays filled again.
 #include <benchmark/benchmark.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -46,6 +45,12 @@ void allowHugePages(const benchmark::State& state) {
     prctl(PR_SET_THP_DISABLE, refuse, 0, 0, 0);
 }
 
+// Per triangle, and the threads the rebuild of that size writes on, which its floor writes on too.
+void countRebuild(benchmark::State& state, std::uint32_t samples) {
+    countPerIteration(state, samples);
+    state.counters["threads"] = rebuildThreadCount(triangleCountFor(samples, samples));
+}
+
 void sampleCountsNormalsAndPages(benchmark::internal::Benchmark* benchmark) {
     benchmark->ArgNames({"samples", "normals", "huge_pages"})
         ->Unit(benchmark::kMillisecond)
@@ -74,7 +79,7 @@ void rebuild(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     faults.report(state);
-    countPerIteration(state, samples);
+    countRebuild(state, samples);
 }
 
 void rebuildInPlace(benchmark::State& state) {
@@ -90,34 +95,30 @@ void rebuildInPlace(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     faults.report(state);
-    countPerIteration(state, samples);
+    countRebuild(state, samples);
 }
 
 // Any byte value will do: every byte costs the same.
 constexpr int kFillByte = 0x3f;
 
-FloatArray writtenFloats(std::size_t count) {
-    FloatArray floats = uninitializedFloats(count);
-    std::memset(floats.get(), kFillByte, count * sizeof(float));
-    return floats;
-}
-
-// The floor for a rebuild on two threads: each writes, page faults included, half of each of
-// the same fresh arrays, as the rebuild's two halves do.
-FloatArray writtenFloatsInTwoHalves(std::size_t count) {
-    FloatArray floats = uninitializedFloats(count);
+// Writes every byte of the floats once, on as many threads as the rebuild of `triangles` writes
+// its arrays, each thread its own part, as the rebuild's halves do: the floor of a rebuild on two
+// threads is two threads' memset, page faults included.
+void fillOnRebuildThreads(float* floats, std::size_t count, std::size_t triangles) {
+    if (rebuildThreadCount(triangles) == 1) {
+        std::memset(floats, kFillByte, count * sizeof(float));
+        return;
+    }
     const std::size_t half = count / 2;
     std::thread second(
-        [&] { std::memset(floats.get() + half, kFillByte, (count - half) * sizeof(float)); });
-    std::memset(floats.get(), kFillByte, half * sizeof(float));
+        [&] { std::memset(floats + half, kFillByte, (count - half) * sizeof(float)); });
+    std::memset(floats, kFillByte, half * sizeof(float));
     second.join();
-    return floats;
 }
 
-// Fresh arrays of the rebuild's sizes, each filled by `write` and replaced as the patch replaces
-// its own.
-template <typename Write>
-void measureFloor(benchmark::State& state, Write write) {
+// The least any rebuild into fresh arrays must do: allocate the arrays of the rebuild's sizes,
+// fill them on the rebuild's threads and replace them as the patch replaces its own.
+void memoryFloor(benchmark::State& state) {
     const auto samples = static_cast<std::uint32_t>(state.range(0));
     const bool withNormals = state.range(1) != 0;
     const std::size_t triangles = triangleCountFor(samples, samples);
@@ -126,46 +127,44 @@ void measureFloor(benchmark::State& state, Write write) {
     const PageFaultCounter faults;
     for (auto _ : state) {
         current = {};
-        current.triangles = write(9 * triangles);
-        if (withNormals) current.normals = write(9 * triangles);
+        for (FloatArray* array : {&current.triangles, withNormals ? &current.normals : nullptr}) {
+            if (array == nullptr) continue;
+            *array = uninitializedFloats(9 * triangles);
+            fillOnRebuildThreads(array->get(), 9 * triangles, triangles);
+        }
         benchmark::DoNotOptimize(current.triangles.get());
         benchmark::ClobberMemory();
     }
     faults.report(state);
-    countPerIteration(state, samples);
+    countRebuild(state, samples);
 }
 
-// The same arrays written again where they lie.
+// The same arrays filled again where they lie, on the rebuild's threads.
 void inPlaceMemoryFloor(benchmark::State& state) {
     const auto samples = static_cast<std::uint32_t>(state.range(0));
     const bool withNormals = state.range(1) != 0;
-    const std::size_t floats = 9 * triangleCountFor(samples, samples);
+    const std::size_t triangles = triangleCountFor(samples, samples), floats = 9 * triangles;
     allowHugePages(state);
     Tessellation current;
-    current.triangles = writtenFloats(floats);
-    if (withNormals) current.normals = writtenFloats(floats);
+    current.triangles = uninitializedFloats(floats);
+    if (withNormals) current.normals = uninitializedFloats(floats);
+    auto fill = [&] {
+        fillOnRebuildThreads(current.triangles.get(), floats, triangles);
+        if (withNormals) fillOnRebuildThreads(current.normals.get(), floats, triangles);
+    };
+    fill();  // their pages faulted in, as the last mesh's are
     const PageFaultCounter faults;
     for (auto _ : state) {
-        std::memset(current.triangles.get(), kFillByte, floats * sizeof(float));
-        if (withNormals) std::memset(current.normals.get(), kFillByte, floats * sizeof(float));
+        fill();
         benchmark::DoNotOptimize(current.triangles.get());
         benchmark::ClobberMemory();
     }
     faults.report(state);
-    countPerIteration(state, samples);
-}
-
-void memoryFloor(benchmark::State& state) {
-    measureFloor(state, writtenFloats);
-}
-
-void twoThreadMemoryFloor(benchmark::State& state) {
-    measureFloor(state, writtenFloatsInTwoHalves);
+    countRebuild(state, samples);
 }
 
 BENCHMARK(rebuild)->Apply(sampleCountsNormalsAndPages);
 BENCHMARK(memoryFloor)->Apply(sampleCountsNormalsAndPages);
-BENCHMARK(twoThreadMemoryFloor)->Apply(sampleCountsNormalsAndPages);
 BENCHMARK(rebuildInPlace)->Apply(sampleCountsNormalsAndPages);
 BENCHMARK(inPlaceMemoryFloor)->Apply(sampleCountsNormalsAndPages);
 

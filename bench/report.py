@@ -40,7 +40,7 @@ def load(path):
 
 
 # The benchmarks the REBUILDS files hold.
-REBUILD_BENCHMARKS = ("rebuild", "rebuildInPlace", "memoryFloor", "twoThreadMemoryFloor", "inPlaceMemoryFloor")
+REBUILD_BENCHMARKS = ("rebuild", "rebuildInPlace", "memoryFloor", "inPlaceMemoryFloor")
 
 
 def load_processes(paths):
@@ -56,11 +56,6 @@ def load_processes(paths):
                 rows[key] = dict(row)
             rows[key]["process_times"] = times
     return rows
-
-
-# kTwoThreadTriangleCount in surface/tessellation.h: smaller rebuilds run on one thread, so the
-# two-thread floor does not bound them.
-TWO_THREAD_TRIANGLES = 1 << 17
 
 
 def ms(row):
@@ -109,27 +104,26 @@ def rebuild_table(rows):
         return "Rebuilds: not measured."
     processes = len(rows[("rebuild", (1024, 1, 1))]["process_times"])
     lines = [
-        f"Rebuilds, ms: the best of {processes} fresh processes' medians, and their range.",
+        f"Rebuilds, ms: the best of {processes} fresh processes' medians, and their range; each floor "
+        "fills the same arrays on as many threads as the rebuild writes on.",
         "",
-        "| N = M | normals | pages | fresh rebuild ms | ns / triangle | floor ms | fresh rebuild / floor "
-        "| two-thread floor ms | fresh rebuild / two-thread floor | in-place rebuild ms "
-        "| in-place floor ms | in-place rebuild / in-place floor "
-        "| page faults (fresh rebuild, floor, in-place rebuild) |",
-        "|---:|:---|:---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
+        "| N = M | normals | pages | threads | fresh rebuild ms | ns / triangle | fresh floor ms "
+        "| fresh rebuild / floor | in-place rebuild ms | in-place floor ms "
+        "| in-place rebuild / in-place floor | page faults (fresh rebuild, floor, in-place rebuild) |",
+        "|---:|:---|:---|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
     ]
     for n in sample_counts(rows, "rebuild"):
         for normals in (0, 1):
             for huge in (1, 0):
                 key = (n, normals, huge)
-                r, f, f2 = rows[("rebuild", key)], rows[("memoryFloor", key)], rows[("twoThreadMemoryFloor", key)]
+                r, f = rows[("rebuild", key)], rows[("memoryFloor", key)]
                 p, fp = rows[("rebuildInPlace", key)], rows[("inPlaceMemoryFloor", key)]
-                two_threads = r["triangles"] >= TWO_THREAD_TRIANGLES
+                assert r["threads"] == f["threads"] == p["threads"] == fp["threads"]
                 lines.append(
-                    f"| {n} | {'on' if normals else 'off'} | {'2 MiB' if huge else '4 KiB'} "
+                    f"| {n} | {'on' if normals else 'off'} | {'2 MiB' if huge else '4 KiB'} | {r['threads']:.0f} "
                     f"| {spread(r)} | {ns_per(r, 'triangles'):.2f} | {spread(f)} | {ratio(r, f)} "
-                    + (f"| {spread(f2)} | {ratio(r, f2)} " if two_threads else "| – | – ")
-                    + f"| {spread(p)} | {spread(fp)} | {ratio(p, fp)} "
-                    + f"| {r['page_faults']:.0f}, {f['page_faults']:.0f}, {p['page_faults']:.0f} |"
+                    f"| {spread(p)} | {spread(fp)} | {ratio(p, fp)} "
+                    f"| {r['page_faults']:.0f}, {f['page_faults']:.0f}, {p['page_faults']:.0f} |"
                 )
     return "\n".join(lines)
 
@@ -187,7 +181,6 @@ def draw_series(axes, rows, series):
             (args[0] ** 2, ms(row))
             for (n, args), row in rows.items()
             if n == name and args[1:] == tail and not row.get("error_occurred")
-            and (n != "twoThreadMemoryFloor" or row["triangles"] >= TWO_THREAD_TRIANGLES)
         )
         if points:
             xs, ys = zip(*points)
@@ -208,12 +201,11 @@ def plot(rows, path):
         ("memoryFloor", (1, 1), "memory floor, normals on", "C1", "-", "s"),
         ("memoryFloor", (0, 1), "memory floor, normals off", "C1", ":", "s"),
         ("memoryFloor", (1, 0), "memory floor, normals on, 4 KiB pages", "C1", "--", "s"),
-        ("twoThreadMemoryFloor", (1, 1), "two-thread memory floor, normals on", "C3", "-", "^"),
         ("rebuildInPlace", (1, 1), "patch rebuild in place, normals on", "C2", "-", "o"),
         ("inPlaceMemoryFloor", (1, 1), "in-place memory floor, normals on", "C2", "--", "s"),
     ])
     rebuilds.set_ylabel("time per rebuild (ms)")
-    rebuilds.set_title("Rebuild against the memory floor, best of fresh processes\n(fresh arrays and 2 MiB pages unless noted)")
+    rebuilds.set_title("Rebuild against the memory floor on as many threads, best of fresh processes\n(fresh arrays and 2 MiB pages unless noted)")
     draw_series(frames, rows, [
         ("windowCachedFrame", (1,), "patch's cached frame, window, lit", "C0", "-", "o"),
         ("windowCachedFrame", (0,), "patch's cached frame, window, unlit", "C0", ":", "o"),

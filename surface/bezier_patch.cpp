@@ -9,6 +9,7 @@
 #include "platform/address_space.h"
 #include "platform/console.h"
 #include "surface/driver_memory.h"
+#include "surface/room_to_grow.h"
 #include "surface/tessellation.h"
 
 namespace velmora {
@@ -37,12 +38,24 @@ SampleCounts smallerCounts(SampleCounts failed, SampleCounts built) {
             std::max(failed.evaluations / 2, BezierPatch::kMinSamples)};
 }
 
-// Writes the mesh for `counts` into `mesh`; true if its arrays fit and the driver still has room
-// to draw it. At the floor only the arrays must fit: there is nothing smaller to show, and two
+// The floats the arrays of a fresh mesh for `counts` keep spare for growth.
+std::size_t spareFloats(SampleCounts counts) {
+    const std::size_t roomy =
+        trianglesWithRoomToGrow(counts.curves, counts.evaluations, BezierPatch::kMaxSamples);
+    return 9 * (roomy - counts.triangles());
+}
+
+// Writes the mesh for `counts` into `mesh`, in the arrays held where they fit, otherwise in fresh
+// ones with room to grow when asked for; true if its arrays fit and the driver still has room to
+// draw it. At the floor only the arrays must fit: there is nothing smaller to show, and two
 // triangles ask next to nothing of a driver that has drawn the frames before.
 bool tessellateIfItFits(const BezierCurve (&columnCurves)[4], SampleCounts counts, bool withNormals,
-                        Tessellation& mesh) {
+                        bool roomToGrow, Tessellation& mesh) {
     try {
+        const std::size_t floats = 9 * counts.triangles();
+        const std::size_t spare = roomToGrow ? spareFloats(counts) : 0;
+        mesh.triangles.resize(floats, spare);
+        if (withNormals) mesh.normals.resize(floats, spare);
         tessellateInto(mesh, columnCurves, counts.curves, counts.evaluations, withNormals);
         return counts.atFloor() ||
                addressSpaceAvailable(drawingHeadroomBytes(counts.triangles(), withNormals));
@@ -51,28 +64,33 @@ bool tessellateIfItFits(const BezierCurve (&columnCurves)[4], SampleCounts count
     }
 }
 
-// Whether writing the mesh for `counts` into `mesh` keeps an array larger than it needs.
-bool keepsSpareRoom(const Tessellation& mesh, SampleCounts counts, bool withNormals) {
+// Whether writing the mesh for `counts` into `mesh` holds an array larger than it needs: one
+// kept with room to spare, or a fresh one with room to grow.
+bool holdsSpareRoom(const Tessellation& mesh, SampleCounts counts, bool withNormals,
+                    bool roomToGrow) {
     const std::size_t floats = 9 * counts.triangles();
-    auto spare = [floats](const FloatArray& array) {
-        return array.resizesInPlace(floats) && array.capacity() > floats;
+    const bool growing = roomToGrow && spareFloats(counts) > 0;
+    auto spare = [&](const FloatArray& array) {
+        return array.resizesInPlace(floats) ? array.capacity() > floats : growing;
     };
     return spare(mesh.triangles) || (withNormals && spare(mesh.normals));
 }
 
 // Writes into `mesh` the mesh for `counts`, or for the first smaller counts that fit in memory,
 // to which `counts` is then set. The first try writes into the arrays held, in place where they
-// fit. When a try fails, its arrays are released; if they were larger than it needed, the same
-// counts are tried again in fresh arrays of their size. Then the normals kept unused while
-// normals are off are given up, before the counts come down. Throws std::bad_alloc when not even
-// the floor fits.
+// fit, or into fresh ones with room to grow. When a try fails, its arrays are released; if they
+// were larger than it needed, the same counts are tried again in fresh arrays of their size, and
+// no later try keeps room to grow. Then the normals kept unused while normals are off are given
+// up, before the counts come down. Throws std::bad_alloc when not even the floor fits.
 void tessellateLargestThatFits(const BezierCurve (&columnCurves)[4], SampleCounts& counts,
                                SampleCounts built, bool withNormals, Tessellation& mesh) {
+    bool roomToGrow = true;
     for (;;) {
-        const bool spareRoom = keepsSpareRoom(mesh, counts, withNormals);
-        if (tessellateIfItFits(columnCurves, counts, withNormals, mesh)) return;
+        const bool spareRoom = holdsSpareRoom(mesh, counts, withNormals, roomToGrow);
+        if (tessellateIfItFits(columnCurves, counts, withNormals, roomToGrow, mesh)) return;
         mesh.triangles.reset();
         if (withNormals) mesh.normals.reset();
+        roomToGrow = false;
         if (spareRoom) continue;
         if (!withNormals && mesh.normals != nullptr) {
             mesh.normals.reset();

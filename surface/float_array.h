@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <utility>
@@ -37,16 +38,21 @@ class FloatArray {
 
     // Makes it hold `count` floats, their values unspecified: in place when resizesInPlace says
     // so; otherwise the old storage is freed before the new is allocated, so that the two never
-    // take memory at once. Throws std::bad_alloc, leaving it empty.
-    void resize(std::size_t count) {
+    // take memory at once, and the new holds `spare` floats more, up to a quarter of `count`, for
+    // growth in place: so bounded, fresh storage still takes a shrink to 5/8 of it in place.
+    // Spare floats are written only once the array grows into them; until then they take
+    // address space but no memory. Throws std::bad_alloc, leaving it empty.
+    void resize(std::size_t count, std::size_t spare = 0) {
         if (resizesInPlace(count)) {
             size_ = count;
             return;
         }
         reset();
-        floats_.reset(new float[count]);
-        adviseHugePages(floats_.get(), count * sizeof(float));
-        size_ = capacity_ = count;
+        const std::size_t capacity = count + std::min(spare, count / 4);
+        floats_.reset(new float[capacity]);
+        adviseHugePages(floats_.get(), capacity * sizeof(float));
+        size_ = count;
+        capacity_ = capacity;
     }
 
     void reset() {

@@ -257,7 +257,7 @@ void tessellateInto(Tessellation& mesh, const BezierCurve (&columnCurves)[4],
         writeCellRowsWith(instructions, {columnCurves, u, v, first, end},
                           {mesh.triangles.get(), normals});
     };
-    if (count < kTwoThreadTriangleCount) {
+    if (rebuildThreadCount(count) == 1) {
         write(0, cellRows);
         return;
     }

@@ -31,6 +31,11 @@ constexpr std::size_t triangleCountFor(std::uint32_t curveCount,
 // either way.
 inline constexpr std::size_t kTwoThreadTriangleCount = std::size_t{1} << 17;
 
+// The threads a rebuild of this many triangles writes on, unless the system refuses the second.
+constexpr unsigned rebuildThreadCount(std::size_t triangles) {
+    return triangles < kTwoThreadTriangleCount ? 1 : 2;
+}
+
 // The vector instructions a rebuild may use. Every set gives the same result to the bit.
 enum class InstructionSet { Baseline, Avx2 };
 bool isAvailable(InstructionSet instructions);

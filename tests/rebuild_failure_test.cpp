@@ -279,6 +279,57 @@ INSTANTIATE_TEST_SUITE_P(
                       "showing 10 x 25 instead"}),
     [](const ::testing::TestParamInfo<FailedRebuild>& info) { return info.param.name; });
 
+// A mesh whose arrays fit, but not with the room to grow that fresh arrays keep: it is built at
+// the counts asked for, in arrays of its own size, and nothing is said.
+struct FitsWithoutRoomToGrow {
+    const char* name;
+    std::optional<Counts> built;  // with memory to spare, lit
+    Counts asked;
+    bool withNormals;
+};
+
+void PrintTo(const FitsWithoutRoomToGrow& rebuild, std::ostream* out) {
+    *out << rebuild.name;
+}
+
+class RebuildWithoutRoomToGrow : public ::testing::TestWithParam<FitsWithoutRoomToGrow> {};
+
+TEST_P(RebuildWithoutRoomToGrow, BuildsTheMeshAskedForInArraysOfItsSize) {
+    const FitsWithoutRoomToGrow& rebuild = GetParam();
+    BezierPatch patch;
+    consoleOf([&] { patch.setControlGrid(defaultGrid); });
+    if (rebuild.built) {
+        setCounts(patch, *rebuild.built);
+        patch.toggleNormals();
+        consoleOf([&] { patch.draw(); });
+        if (!rebuild.withNormals) patch.toggleNormals();
+    } else if (rebuild.withNormals) {
+        patch.toggleNormals();
+    }
+    setCounts(patch, rebuild.asked);
+    reserveGlCallsFor(rebuild.asked);
+    std::size_t refusals = 0;
+    const Console console = consoleOf([&] {
+        const AllocationLimit limit(arrayBytes(rebuild.asked));
+        patch.draw();
+        refusals = limit.refusals();
+    });
+    EXPECT_GT(refusals, 0u) << "the room to grow was not refused";
+    EXPECT_EQ(console.out, rebuildMessages(rebuild.asked));
+    EXPECT_EQ(console.err, "");
+    EXPECT_TRUE(holdsAndSendsWholeMesh(patch));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RebuildWithoutRoomToGrow,
+    ::testing::Values(FitsWithoutRoomToGrow{"FirstRebuild", std::nullopt, {60, 60}, false},
+                      FitsWithoutRoomToGrow{
+                          "FirstRebuildWithNormals", std::nullopt, {60, 60}, true},
+                      FitsWithoutRoomToGrow{"OneStepPastTheRoom", Counts{40, 40}, {57, 57}, true},
+                      FitsWithoutRoomToGrow{"TwoThreads", Counts{300, 300}, {400, 400}, true},
+                      FitsWithoutRoomToGrow{"NormalsOff", Counts{40, 40}, {80, 80}, false}),
+    [](const ::testing::TestParamInfo<FitsWithoutRoomToGrow>& info) { return info.param.name; });
+
 TEST(RebuildOutOfMemoryEverywhere, ThrowsAndLeavesThePatchStaleUntilMemoryIsBack) {
     BezierPatch patch;
     consoleOf([&] { patch.setControlGrid(defaultGrid); });
@@ -509,6 +560,23 @@ INSTANTIATE_TEST_SUITE_P(
                        {200, 200},
                        "",
                        false},
+        // Room for the arrays and the driver, not for the arrays' room to grow.
+        LimitedRebuild{"RoomToGrowGivesWayToTheMeshAskedFor",
+                       {10, 10},
+                       {250, 250},
+                       false,
+                       256 << 10,
+                       {250, 250},
+                       "",
+                       true},
+        LimitedRebuild{"RoomToGrowWithNormalsGivesWayToTheMeshAskedFor",
+                       {10, 10},
+                       {250, 250},
+                       true,
+                       512 << 10,
+                       {250, 250},
+                       "",
+                       true},
         // Written in place, the lit mesh's arrays hold more than the smaller mesh needs and
         // leave the driver too little room; fresh arrays of its size leave enough.
         LimitedRebuild{"ArraysWithRoomToSpareGiveWayToFreshOnes",
