@@ -137,8 +137,9 @@ TEST_F(ViewerSetUp, EachFrameDrawsThePatchPlacedByTheOffsetAndTheSpinThenSwaps) 
 }
 
 // A large mesh goes in slices of 2^17 triangles, and between two the frame asks whether a key or
-// a close waits. One that does ends the frame there, unshown: no swap and no timer, the spin
-// kept for the next frame, which is asked for at once. The frames shown turn as ever.
+// a close waits. One that does ends the frame there, unshown: what was sent is finished, with no
+// swap and no timer, the spin kept for the next frame, which is asked for at once. The frames
+// shown turn as ever.
 TEST_F(ViewerSetUp, AKeyOrCloseWaitingEndsALargeFrameUnshownAndTheSpinGoesOnWithTheShownOnes) {
     onReshape(400, 400);
     onWindowStatus(GLUT_FULLY_RETAINED);
@@ -175,9 +176,10 @@ TEST_F(ViewerSetUp, AKeyOrCloseWaitingEndsALargeFrameUnshownAndTheSpinGoesOnWith
                             {{"glPopMatrix", {}}, {"glFlush", {}}, {"glutSwapBuffers", {}}});
             angle += 0.5f;
         } else {
-            expected.insert(
-                expected.end(),
-                {{"keyOrCloseIsWaiting", {}}, {"glPopMatrix", {}}, {"glutPostRedisplay", {}}});
+            expected.insert(expected.end(), {{"keyOrCloseIsWaiting", {}},
+                                             {"glPopMatrix", {}},
+                                             {"glFinish", {}},
+                                             {"glutPostRedisplay", {}}});
         }
         const Calls calls = recordedViewerCalls();
         ASSERT_EQ(withoutTimers(calls), expected);

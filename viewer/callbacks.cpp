@@ -65,8 +65,11 @@ void onDisplay() {
     glPopMatrix();
     // A key or a close that came while a large mesh was drawn ends the frame unshown, so that the
     // toolkit hands it over now rather than after the whole frame; the spin waits for a frame that
-    // is shown, and the next is drawn as soon as the input has been handled.
+    // is shown, and the next is drawn as soon as the input has been handled. The slices already
+    // sent are finished first: a frame drawn while the driver still rasterises them makes it
+    // hold the memory of two frames, which it then keeps.
     if (!drawnWhole) {
+        glFinish();
         glutPostRedisplay();
         return;
     }

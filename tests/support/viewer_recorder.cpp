@@ -179,6 +179,9 @@ void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
 void glFlush() {
     record("glFlush");
 }
+void glFinish() {
+    record("glFinish");
+}
 
 void gluPerspective(GLdouble fieldOfViewY, GLdouble aspect, GLdouble nearPlane, GLdouble farPlane) {
     record("gluPerspective", {fieldOfViewY, aspect, nearPlane, farPlane});
@@ -228,4 +231,5 @@ VELMORA_RECORDED_IMPORT(glPopMatrix);
 VELMORA_RECORDED_IMPORT(glTranslatef);
 VELMORA_RECORDED_IMPORT(glRotatef);
 VELMORA_RECORDED_IMPORT(glFlush);
+VELMORA_RECORDED_IMPORT(glFinish);
 }
