@@ -1,7 +1,7 @@
 // The limit the viewer's frames are measured against: the scene's patch drawn in the same kind
-// of window (same size, display mode, GL state, camera, light and spin) by the best submission
-// OpenGL 1.1 offers, one glDrawArrays from client arrays, with the triangle's normal on each of
-// its vertices when lit. Usage: velmora_array_window SAMPLES LIT (LIT is 0 or 1). With a third
+// of window (same size, display mode, GL state, camera, light and spin) as the triangle list it
+// is, in one glDrawArrays from client arrays, with the triangle's normal on each of its vertices
+// when lit. Usage: velmora_array_window SAMPLES LIT (LIT is 0 or 1). With a third
 // argument, "strips", it draws the same unlit picture as one triangle strip a row instead.
 #include <GL/freeglut.h>
 
