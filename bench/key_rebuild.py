@@ -189,6 +189,7 @@ class Display:
             self.x11.XNextEvent(self.display, event)
             if ctypes.c_int.from_buffer(event).value == event_base.value:  # XDamageNotify
                 times.append(time.monotonic())
+                deadline = times[-1] + TIMEOUT
         self.xdamage.XDamageDestroy(self.display, damage)
         self.x11.XFlush(self.display)
         # The first report may be of a frame drawn before the count began.
