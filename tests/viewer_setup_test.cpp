@@ -183,7 +183,9 @@ TEST_F(ViewerSetUp, AKeyOrCloseWaitingEndsALargeFrameUnshownAndTheSpinGoesOnWith
         }
         const Calls calls = recordedViewerCalls();
         ASSERT_EQ(withoutTimers(calls), expected);
-        if (!shown) EXPECT_EQ(timersIn(calls), Calls{}) << "a frame not shown sets no timer";
+        if (!shown) {
+            EXPECT_EQ(timersIn(calls), Calls{}) << "a frame not shown sets no timer";
+        }
     }
 }
 
