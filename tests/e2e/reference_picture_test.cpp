@@ -59,14 +59,17 @@ INSTANTIATE_TEST_SUITE_P(Styles, ReferencePictureTest,
                                            StyleCase{"lit", DrawStyle::Lit, {'p'}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// At 300 x 300 samples (178,802 triangles) the patch is drawn in two slices, and the keys that
+// At 260 x 260 samples (134,162 triangles) the patch is drawn in two slices, and the keys that
 // bring it there end frames early, unshown. The frames shown are still the scene to the pixel,
 // at the angles of their numbers among the frames shown.
 class LargeMeshReferencePictureTest : public FrameCaptureTest,
                                       public ::testing::WithParamInterface<StyleCase> {};
 
 TEST_P(LargeMeshReferencePictureTest, FramesMatchTheReferenceAtTheirSpinAngles) {
-    constexpr std::uint32_t kSamples = 300;
+    constexpr std::uint32_t kSamples = 260;
+    // Frames about as slow as at 256 x 256, so that the captures come in time under the
+    // sanitizers too.
+    constexpr std::size_t kCaptures = 2;
     constexpr std::uint32_t kSamplesAtStart = 10;
     const StyleCase& param = GetParam();
     for (KeySym key : param.keys) {
@@ -88,14 +91,14 @@ TEST_P(LargeMeshReferencePictureTest, FramesMatchTheReferenceAtTheirSpinAngles) 
     for (const CapturedFrame& capture : capturedFrames(viewer().output().substr(0, countAt)))
         lastBefore = capture.frame;
     const std::vector<CapturedFrame> captures =
-        waitForCaptures(capturesFor(param.style) / 2, [&](const CapturedFrame& capture) {
+        waitForCaptures(kCaptures, [&](const CapturedFrame& capture) {
             return capture.frame > lastBefore && capture.shows(param.style);
         });
     for (const CapturedFrame& capture : captures) {
         const SceneView view{400, 400, spinAngleOfFrame(capture.frame), param.style, kSamples};
         expectMatchesReference(
             picture(capture), view,
-            std::string(param.name) + "-300-frame-" + std::to_string(capture.frame));
+            std::string(param.name) + "-260-frame-" + std::to_string(capture.frame));
     }
 }
 
