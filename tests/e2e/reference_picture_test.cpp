@@ -67,9 +67,10 @@ class LargeMeshReferencePictureTest : public FrameCaptureTest,
 
 TEST_P(LargeMeshReferencePictureTest, FramesMatchTheReferenceAtTheirSpinAngles) {
     constexpr std::uint32_t kSamples = 260;
-    // Frames about as slow as at 256 x 256, so that the captures come in time under the
-    // sanitizers too.
     constexpr std::size_t kCaptures = 2;
+    // 45 frames apart, of a mesh 800 times the size at start: under the sanitizers, on a loaded
+    // machine, that takes longer than the frames at start.
+    constexpr auto kCapturesTimeout = 4 * kTimeout;
     constexpr std::uint32_t kSamplesAtStart = 10;
     const StyleCase& param = GetParam();
     for (KeySym key : param.keys) {
@@ -90,10 +91,12 @@ TEST_P(LargeMeshReferencePictureTest, FramesMatchTheReferenceAtTheirSpinAngles) 
     unsigned long lastBefore = 0;
     for (const CapturedFrame& capture : capturedFrames(viewer().output().substr(0, countAt)))
         lastBefore = capture.frame;
-    const std::vector<CapturedFrame> captures =
-        waitForCaptures(kCaptures, [&](const CapturedFrame& capture) {
+    const std::vector<CapturedFrame> captures = waitForCaptures(
+        kCaptures,
+        [&](const CapturedFrame& capture) {
             return capture.frame > lastBefore && capture.shows(param.style);
-        });
+        },
+        kCapturesTimeout);
     for (const CapturedFrame& capture : captures) {
         const SceneView view{400, 400, spinAngleOfFrame(capture.frame), param.style, kSamples};
         expectMatchesReference(
