@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/offscreen_viewer.h"
+#include "bench/row_strips.h"
 #include "bench/sizes.h"
 #include "surface/bezier_patch.h"
 #include "viewer/scene.h"
@@ -106,6 +107,35 @@ void drawArraysFrame(benchmark::State& state) {
     countPerIteration(state, samples);
 }
 
+// The unlit picture as one triangle strip a row, checked first against the triangle list to the
+// byte at angles all round the turn.
+void rowStripFrame(benchmark::State& state) {
+    const auto samples = static_cast<std::uint32_t>(state.range(0));
+    if (state.range(1) != 0) {
+        state.SkipWithError("strips carry no normal of each triangle: unlit only");
+        return;
+    }
+    OffscreenViewer& viewer = viewerFor(state);
+    BuiltPatch built(samples, false);
+    const std::vector<float> strips = rowStrips(built.patch);
+    constexpr int kAnglesChecked = 24;
+    for (int k = 0; k < kAnglesChecked; ++k) {
+        const float angle = 360.0f * static_cast<float>(k) / kAnglesChecked;
+        viewer.setSpinAngle(angle);
+        viewer.frame([&] { built.patch.draw(); });
+        const std::vector<unsigned char> list = viewer.pixels();
+        viewer.setSpinAngle(angle);
+        viewer.frame([&] { drawRowStrips(strips, samples); });
+        if (viewer.pixels() != list) {
+            state.SkipWithError("the strips' picture differs from the triangle list's");
+            return;
+        }
+    }
+    for (auto _ : state)
+        viewer.frame([&] { drawRowStrips(strips, samples); });
+    countPerIteration(state, samples);
+}
+
 // Every frame benchmark: each sample count, unlit and lit, by the wall clock, as a user sees it.
 void framesAtEverySize(benchmark::internal::Benchmark* benchmark) {
     sampleCountsAndNormals(benchmark);
@@ -116,6 +146,11 @@ BENCHMARK(rebuildingFrame)->Apply(framesAtEverySize);
 BENCHMARK(cachedFrame)->Apply(framesAtEverySize);
 BENCHMARK(evaluatorFrame)->Apply(framesAtEverySize);
 BENCHMARK(drawArraysFrame)->Apply(framesAtEverySize);
+BENCHMARK(rowStripFrame)->Apply([](benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgNames({"samples", "lit"})->Unit(benchmark::kMillisecond)->UseRealTime();
+    for (std::int64_t count : kSampleCounts)
+        benchmark->Args({count, 0});
+});
 
 }  // namespace
 }  // namespace velmora::bench

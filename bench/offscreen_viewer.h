@@ -19,6 +19,10 @@ class OffscreenViewer {
     ~OffscreenViewer();
 
     void setLighting(bool on);
+    // The angle the next frame is drawn at.
+    void setSpinAngle(float degrees) { spinAngle_ = degrees; }
+    // The last frame's picture, RGBA, bottom row first.
+    const std::vector<unsigned char>& pixels() const { return pixels_; }
 
     template <typename Draw>
     void frame(Draw draw) {

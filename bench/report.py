@@ -165,6 +165,18 @@ def window_table(rows):
             )
     if len(lines) == 2:
         return "Frames in the window: not measured (no display)."
+    strips = [
+        "| N = M, unlit | one triangle strip a row ms | glDrawArrays limit ms | strips / limit |",
+        "|---:|---:|---:|---:|",
+    ]
+    for n in sample_counts(rows, "windowRowStripFrame"):
+        strip = rows.get(("windowRowStripFrame", (n, 0)))
+        limit = rows.get(("windowDrawArraysFrame", (n, 0)))
+        if strip is None or limit is None or strip.get("error_occurred") or limit.get("error_occurred"):
+            continue
+        strips.append(f"| {n} | {ms(strip):.1f} | {ms(limit):.1f} | **{ms(strip) / ms(limit):.2f}** |")
+    if len(strips) > 2:
+        lines += [""] + strips
     return "\n".join(lines)
 
 
@@ -172,7 +184,13 @@ def start_up(rows):
     row = rows.get(("startUp", ()))
     if row is None or row.get("error_occurred"):
         return "Start-up: not measured (no display)."
-    return f"Start-up, launch to the first \"Number of triangles\" line: **{ms(row):.0f} ms** (median)."
+    text = f"Start-up, launch to the first \"Number of triangles\" line: **{ms(row):.0f} ms** (median)"
+    minimal = rows.get(("minimalStartUp", ()))
+    if minimal is None or minimal.get("error_occurred"):
+        return text + "."
+    return (text + f"; a minimal freeglut program with the same window, launch to its first display "
+            f"callback: {ms(minimal):.0f} ms ({ms(row) / ms(minimal):.2f}).")
+
 
 
 def draw_series(axes, rows, series):

@@ -1,5 +1,7 @@
 // From launching the real viewer to its first "Number of triangles" line: window, context,
-// banner, scene, and the first frame's rebuild. Needs a display (DISPLAY, e.g. a private Xvfb).
+// banner, scene, and the first frame's rebuild; beside it, from launching a minimal freeglut
+// program with the same window to its first display callback. Needs a display (DISPLAY, e.g. a
+// private Xvfb).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,18 +13,16 @@
 namespace velmora::bench {
 namespace {
 
-constexpr const char* kFirstFrameMessage = "Number of triangles";
-
-void startUp(benchmark::State& state) {
+void timeLaunches(benchmark::State& state, const char* program, const char* firstFrameMessage) {
     if (std::getenv("DISPLAY") == nullptr) {
         state.SkipWithError("needs a display: set DISPLAY");
         return;
     }
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        LaunchedProgram viewer({VELMORA_EXECUTABLE}, {}, STDOUT_FILENO);
-        if (!viewer.waitFor(kFirstFrameMessage)) {
-            state.SkipWithError("the viewer ended before its first frame");
+        LaunchedProgram launched({program}, {}, STDOUT_FILENO);
+        if (!launched.waitFor(firstFrameMessage)) {
+            state.SkipWithError("the program ended before its first frame");
             return;
         }
         state.SetIterationTime(
@@ -30,8 +30,17 @@ void startUp(benchmark::State& state) {
     }
 }
 
+void startUp(benchmark::State& state) {
+    timeLaunches(state, VELMORA_EXECUTABLE, "Number of triangles");
+}
+
+void minimalStartUp(benchmark::State& state) {
+    timeLaunches(state, VELMORA_MINIMAL_WINDOW, "First frame");
+}
+
 constexpr int kLaunches = 10;
 BENCHMARK(startUp)->UseManualTime()->Iterations(kLaunches)->Unit(benchmark::kMillisecond);
+BENCHMARK(minimalStartUp)->UseManualTime()->Iterations(kLaunches)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velmora::bench

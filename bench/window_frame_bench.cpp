@@ -78,8 +78,22 @@ void windowSizes(benchmark::internal::Benchmark* benchmark) {
     benchmark->Iterations(6);
 }
 
+// The same unlit picture as one triangle strip a row, which OpenGL 1.1 also offers: fewer
+// vertices, but not the patch's own triangle list.
+void windowRowStripFrame(benchmark::State& state) {
+    timeFrames(state, {VELMORA_ARRAY_WINDOW, std::to_string(state.range(0)), "0", "strips"}, "");
+}
+
+void unlitWindowSizes(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgNames({"samples", "lit"})->UseManualTime()->Unit(benchmark::kMillisecond);
+    for (std::int64_t samples : kWindowSampleCounts)
+        benchmark->Args({samples, 0});
+    benchmark->Iterations(6);
+}
+
 BENCHMARK(windowCachedFrame)->Apply(windowSizes);
 BENCHMARK(windowDrawArraysFrame)->Apply(windowSizes);
+BENCHMARK(windowRowStripFrame)->Apply(unlitWindowSizes);
 
 }  // namespace
 }  // namespace velmora::bench

@@ -154,22 +154,33 @@ std::size_t BezierPatch::triangleCount() const {
     return triangleCountFor(curveCount_, evaluationsPerCurve_);
 }
 
-void BezierPatch::draw() {
+bool BezierPatch::draw(const std::function<bool()>& stopRequested) {
     glPointSize(1.0f);
     if (needsRebuild_) rebuild();
 
     // One glDrawArrays from the cached arrays costs Mesa much less a vertex than a call for each
     // vertex and normal. Each vertex carries its triangle's normal, so the lit picture is the
-    // same as with one normal sent before each triangle.
+    // same as with one normal sent before each triangle. Triangles drawn in consecutive slices
+    // make the same picture as in one call.
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, mesh_.triangles.get());
     if (normalsEnabled_) {
         glEnableClientState(GL_NORMAL_ARRAY);
         glNormalPointer(GL_FLOAT, 0, mesh_.normals.get());
     }
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(3 * triangleCount()));
+    const std::size_t triangles = triangleCount();
+    bool sentWhole = true;
+    for (std::size_t first = 0; first < triangles; first += kTrianglesPerDrawSlice) {
+        if (first > 0 && stopRequested && stopRequested()) {
+            sentWhole = false;
+            break;
+        }
+        const std::size_t count = std::min(kTrianglesPerDrawSlice, triangles - first);
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(3 * first), static_cast<GLsizei>(3 * count));
+    }
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
+    return sentWhole;
 }
 
 void BezierPatch::rebuild() {

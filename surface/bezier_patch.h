@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "geometry/bezier_curve.h"
 #include "surface/tessellation.h"
@@ -42,14 +43,20 @@ class BezierPatch {
     // Any other axis changes nothing.
     void changeResolution(int axis, int delta);
     void toggleNormals();
-    // Rebuilds if stale, then sends the triangles in one glDrawArrays. When the arrays for the
-    // counts asked for do not fit in memory, or leave the GL driver too little to draw them
-    // (drawingHeadroomBytes), it builds a smaller mesh that does, takes on its counts and says so
-    // on stderr, with what the mesh asked for needed, the driver's room included; the normals stay
-    // as set. A rebuild that falls back on the very mesh the last one fell back on says nothing.
-    // Only when not even the smallest mesh fits does it throw std::bad_alloc, leaving the patch
-    // stale.
-    void draw();
+    // Rebuilds if stale, then sends the triangles: in one glDrawArrays up to
+    // kTrianglesPerDrawSlice of them, and beyond that in slices of that many, in order, asking
+    // `stopRequested` between two slices whether the frame is still wanted. At its first yes the
+    // rest is not sent and draw returns false, the mesh staying built; it returns true once every
+    // triangle is sent. When the arrays for the counts asked for do not fit in memory, or leave
+    // the GL driver too little to draw them (drawingHeadroomBytes), it builds a smaller mesh that
+    // does, takes on its counts and says so on stderr, with what the mesh asked for needed, the
+    // driver's room included; the normals stay as set. A rebuild that falls back on the very
+    // mesh the last one fell back on says nothing. Only when not even the smallest mesh fits does
+    // it throw std::bad_alloc, leaving the patch stale.
+    bool draw(const std::function<bool()>& stopRequested = nullptr);
+    // A sixteenth of the mesh at 1024 x 1024, so that a frame no longer wanted stops soon; a
+    // mesh as small as a slice is drawn in one call, asking nothing.
+    static constexpr std::size_t kTrianglesPerDrawSlice = std::size_t{1} << 17;
 
     std::uint32_t curveCount() const { return curveCount_; }
     std::uint32_t evaluationsPerCurve() const { return evaluationsPerCurve_; }

@@ -207,6 +207,111 @@ INSTANTIATE_TEST_SUITE_P(Counts, TriangleCount,
                                            CountCase{2, 10, 18}, CountCase{10, 2, 18},
                                            CountCase{3, 7, 24}, CountCase{50, 20, 1862}));
 
+// A mesh larger than a slice of 2^17 triangles goes in slices of that many, in order, with a
+// question between two: together they send what one call would, every triangle once.
+struct SliceCase {
+    int curves, evaluations;
+    bool normals;
+    std::vector<std::size_t> sliceTriangles;
+};
+
+std::ostream& operator<<(std::ostream& out, const SliceCase& c) {
+    return out << c.curves << " x " << c.evaluations << (c.normals ? ", lit" : "");
+}
+
+class DrawSlices : public PatchTest, public ::testing::WithParamInterface<SliceCase> {
+  protected:
+    void SetUp() override {
+        PatchTest::SetUp();
+        setCounts(GetParam().curves, GetParam().evaluations);
+        if (GetParam().normals) patch.toggleNormals();
+    }
+
+    // The vertices sent, with their normals, are the arrays' from `first` on, in order.
+    void expectSentFrom(const Submission& sent, std::size_t firstTriangle) {
+        for (std::size_t v = 0; v < sent.vertices.size(); ++v) {
+            const std::size_t vertex = 3 * firstTriangle + v;
+            const SentVertex& got = sent.vertices[v];
+            const float* position = patch.triangles() + 3 * vertex;
+            ASSERT_TRUE(got.position.x == position[0] && got.position.y == position[1] &&
+                        got.position.z == position[2])
+                << "vertex " << vertex;
+            ASSERT_EQ(got.normal.has_value(), GetParam().normals) << "vertex " << vertex;
+            if (!got.normal) continue;
+            const float* normal = patch.normals() + 3 * vertex;
+            ASSERT_TRUE(got.normal->x == normal[0] && got.normal->y == normal[1] &&
+                        got.normal->z == normal[2])
+                << "vertex " << vertex;
+        }
+    }
+};
+
+TEST_P(DrawSlices, CoverTheMeshInOrderAskingBetweenTwo) {
+    const SliceCase& c = GetParam();
+    int questions = 0;
+    bool whole = false;
+    printedBy([&] { whole = patch.draw([&] { return ++questions, false; }); });
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(questions, int(c.sliceTriangles.size()) - 1);
+    const std::vector<Submission> sent = submissionsIn(recordedGlCalls());
+    ASSERT_EQ(sent.size(), c.sliceTriangles.size());
+    std::size_t first = 0;
+    for (std::size_t k = 0; k < sent.size(); ++k) {
+        SCOPED_TRACE("slice " + std::to_string(k));
+        EXPECT_EQ(sent[k].mode, static_cast<GLenum>(GL_TRIANGLES));
+        ASSERT_EQ(sent[k].vertices.size(), 3 * c.sliceTriangles[k]);
+        expectSentFrom(sent[k], first);
+        first += c.sliceTriangles[k];
+    }
+    EXPECT_EQ(first, patch.triangleCount());
+
+    // Without a question to ask, the same calls.
+    const std::vector<GlCall> asking = recordedGlCalls();
+    recordedGlCalls().clear();
+    EXPECT_TRUE(patch.draw());
+    ASSERT_EQ(recordedGlCalls().size(), asking.size());
+    for (std::size_t i = 0; i < asking.size(); ++i) {
+        ASSERT_TRUE(sameCall(recordedGlCalls()[i], asking[i])) << "call " << i;
+    }
+}
+
+// At the first yes the rest of the frame is not sent; the mesh stays built, and the next draw
+// sends it all again without a rebuild.
+TEST_P(DrawSlices, StopAtTheFirstYes) {
+    const SliceCase& c = GetParam();
+    drawAndCapture();
+    for (std::size_t yesAt = 1; yesAt < c.sliceTriangles.size(); ++yesAt) {
+        SCOPED_TRACE("yes at question " + std::to_string(yesAt));
+        recordedGlCalls().clear();
+        std::size_t questions = 0;
+        bool whole = true;
+        EXPECT_EQ(printedBy([&] { whole = patch.draw([&] { return ++questions == yesAt; }); }), "");
+        EXPECT_FALSE(whole);
+        EXPECT_EQ(questions, yesAt);
+        const std::vector<Submission> sent = submissionsIn(recordedGlCalls());
+        ASSERT_EQ(sent.size(), yesAt);
+        std::size_t first = 0;
+        for (std::size_t k = 0; k < sent.size(); ++k) {
+            ASSERT_EQ(sent[k].vertices.size(), 3 * c.sliceTriangles[k]);
+            expectSentFrom(sent[k], first);
+            first += c.sliceTriangles[k];
+        }
+        EXPECT_FALSE(patch.needsRebuild());
+    }
+    recordedGlCalls().clear();
+    EXPECT_EQ(printedBy([&] { EXPECT_TRUE(patch.draw([] { return false; })); }), "");
+    EXPECT_EQ(submissionsIn(recordedGlCalls()).size(), c.sliceTriangles.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Meshes, DrawSlices,
+                         ::testing::Values(SliceCase{2, 2, false, {2}},
+                                           SliceCase{10, 10, true, {162}},
+                                           SliceCase{2048, 2, false, {4094}},
+                                           SliceCase{257, 257, false, {131072}},
+                                           SliceCase{258, 257, true, {131072, 512}},
+                                           SliceCase{257, 513, false, {131072, 131072}},
+                                           SliceCase{400, 400, true, {131072, 131072, 56258}}));
+
 TEST_F(PatchTest, TwoByTwoSamplesAreTheCornerControlPoints) {
     setCounts(2, 2);
     drawAndCapture();

@@ -33,8 +33,7 @@ using testing::addressSpaceInUse;
 using testing::AllocationLimit;
 using testing::recordedGlCalls;
 using testing::SentVertex;
-using testing::Submission;
-using testing::submissionsIn;
+using testing::triangleListIn;
 
 struct Counts {
     std::uint32_t curves, evaluations;
@@ -139,13 +138,13 @@ struct ReferencePatch {
 
     recordedGlCalls().clear();
     patch.draw();
-    const std::vector<Submission> sent = submissionsIn(recordedGlCalls());
-    if (sent.size() != 1 || sent[0].vertices.size() != 3 * triangles) {
+    const std::optional<std::vector<SentVertex>> sent = triangleListIn(recordedGlCalls());
+    if (!sent || sent->size() != 3 * triangles) {
         return ::testing::AssertionFailure()
-               << "not one submission of " << triangles << " triangles";
+               << "not one triangle list of " << triangles << " triangles";
     }
-    for (std::size_t i = 0; i < sent[0].vertices.size(); ++i) {
-        const SentVertex& vertex = sent[0].vertices[i];
+    for (std::size_t i = 0; i < sent->size(); ++i) {
+        const SentVertex& vertex = (*sent)[i];
         if (!sameFloats(&vertex.position.x, patch.triangles() + 3 * i, 3)) {
             return ::testing::AssertionFailure() << "vertex " << i << " not sent as held";
         }
@@ -214,9 +213,9 @@ TEST_P(RebuildOutOfMemory, ShowsAWholeSmallerMeshAndSaysSo) {
     EXPECT_EQ(patch.curveCount(), rebuild.shown.curves);
     EXPECT_EQ(patch.evaluationsPerCurve(), rebuild.shown.evaluations);
     EXPECT_EQ(patch.normalsEnabled(), rebuild.askedWithNormals) << "the setting is the user's";
-    const std::vector<Submission> sent = submissionsIn(recordedGlCalls());
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].vertices.size(), 3u * trianglesOf(rebuild.shown));
+    const std::optional<std::vector<SentVertex>> sent = triangleListIn(recordedGlCalls());
+    ASSERT_TRUE(sent) << "not one triangle list";
+    EXPECT_EQ(sent->size(), 3u * trianglesOf(rebuild.shown));
     EXPECT_TRUE(holdsAndSendsWholeMesh(patch));
 
     // With memory back, the next step goes on from the counts shown, as if they had been asked.

@@ -24,11 +24,18 @@ using testing::recordedViewerCalls;
 using testing::ViewerCall;
 using Calls = std::vector<ViewerCall>;
 
+constexpr int kSamplesAtStart = 10;
+
 // The callbacks work on the viewer's one state and patch, so each test starts them afresh.
 class ViewerSetUp : public ::testing::Test {
   protected:
     void SetUp() override {
         viewState = ViewerState{};
+        // Back to the counts at start, with nothing waiting in the window system's queue.
+        scenePatch.changeResolution(Curves, kSamplesAtStart - int(scenePatch.curveCount()));
+        scenePatch.changeResolution(Evaluations,
+                                    kSamplesAtStart - int(scenePatch.evaluationsPerCurve()));
+        testing::answerKeyOrCloseWaitingAfter(-1);
         printedBy(initRendering);
         clearRecordedCalls();
     }
@@ -127,6 +134,59 @@ TEST_F(ViewerSetUp, EachFrameDrawsThePatchPlacedByTheOffsetAndTheSpinThenSwaps) 
     ASSERT_EQ(timers.size(), 1u) << "one timer at a time";
     EXPECT_LE(timers[0].args[0], 17) << "milliseconds to the next frame";
     EXPECT_EQ(timers[0].args[1], frameDue);
+}
+
+// A large mesh goes in slices of 2^17 triangles, and between two the frame asks whether a key or
+// a close waits. One that does ends the frame there, unshown: what was sent is finished, with no
+// swap and no timer, the spin kept for the next frame, which is asked for at once. The frames
+// shown turn as ever.
+TEST_F(ViewerSetUp, AKeyOrCloseWaitingEndsALargeFrameUnshownAndTheSpinGoesOnWithTheShownOnes) {
+    onReshape(400, 400);
+    onWindowStatus(GLUT_FULLY_RETAINED);
+    // 400 x 400 samples, 318,402 triangles: two whole slices and part of a third.
+    scenePatch.changeResolution(Curves, 400 - kSamplesAtStart);
+    scenePatch.changeResolution(Evaluations, 400 - kSamplesAtStart);
+    const int sliceTriangles[] = {131072, 131072, 56258};
+    const struct {
+        int noes;        // before the answer that a key or a close waits; -1: none waits
+        int slicesSent;  // and so the slices drawn
+    } frames[] = {{-1, 3}, {0, 1}, {1, 2}, {-1, 3}, {0, 1}, {0, 1}, {1, 2}, {-1, 3}, {-1, 3}};
+    float angle = 0;
+    for (std::size_t frame = 0; frame < std::size(frames); ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        clearRecordedCalls();
+        testing::answerKeyOrCloseWaitingAfter(frames[frame].noes);
+        printedBy(onDisplay);
+        Calls expected = {
+            {"glClear", {GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT}},
+            {"glPushMatrix", {}},
+            {"glTranslatef", {0, 0, 0}},
+            {"glRotatef", {angle, 1, 0.8f, 0.2f}},
+            {"glPointSize", {1}},
+        };
+        for (int slice = 0; slice < frames[frame].slicesSent; ++slice) {
+            if (slice > 0) expected.push_back({"keyOrCloseIsWaiting", {}});
+            expected.push_back({"glBegin", {GL_TRIANGLES}});
+            expected.push_back({"vertices", {3.0 * sliceTriangles[slice], 0}});
+            expected.push_back({"glEnd", {}});
+        }
+        const bool shown = frames[frame].slicesSent == 3;
+        if (shown) {
+            expected.insert(expected.end(),
+                            {{"glPopMatrix", {}}, {"glFlush", {}}, {"glutSwapBuffers", {}}});
+            angle += 0.5f;
+        } else {
+            expected.insert(expected.end(), {{"keyOrCloseIsWaiting", {}},
+                                             {"glPopMatrix", {}},
+                                             {"glFinish", {}},
+                                             {"glutPostRedisplay", {}}});
+        }
+        const Calls calls = recordedViewerCalls();
+        ASSERT_EQ(withoutTimers(calls), expected);
+        if (!shown) {
+            EXPECT_EQ(timersIn(calls), Calls{}) << "a frame not shown sets no timer";
+        }
+    }
 }
 
 // Frames are asked for only while some of the window can be seen. While nothing can, a slow

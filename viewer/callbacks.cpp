@@ -10,6 +10,7 @@
 #include "platform/allocator_settings.h"
 #include "platform/console.h"
 #include "platform/display_errors.h"
+#include "platform/pending_input.h"
 #include "viewer/frame_pacer.h"
 #include "viewer/keyboard.h"
 #include "viewer/scene_setup.h"
@@ -60,8 +61,18 @@ void onDisplay() {
     const Point3 offset = viewState.viewOffset;
     glTranslatef(-offset.x, -offset.y, -offset.z);
     glRotatef(viewState.spinAngle, kSpin.axis[0], kSpin.axis[1], kSpin.axis[2]);
-    scenePatch.draw();
+    const bool drawnWhole = scenePatch.draw(keyOrCloseIsWaiting);
     glPopMatrix();
+    // A key or a close that came while a large mesh was drawn ends the frame unshown, so that the
+    // toolkit hands it over now rather than after the whole frame; the spin waits for a frame that
+    // is shown, and the next is drawn as soon as the input has been handled. The slices already
+    // sent are finished first: a frame drawn while the driver still rasterises them makes it
+    // hold the memory of two frames, which it then keeps.
+    if (!drawnWhole) {
+        glFinish();
+        glutPostRedisplay();
+        return;
+    }
     glFlush();
     glutSwapBuffers();
     // After the swap, when the larger mesh and the driver's blocks for its frames are free.

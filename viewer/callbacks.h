@@ -7,6 +7,7 @@ namespace velmora {
 // What the keys have changed, kept from before main until exit.
 extern ViewerState viewState;
 
+// Draws and shows a frame, but for one that a key or a close ends early: that one is not shown.
 void onDisplay();
 void onReshape(int width, int height);
 // The frame loop's timer: asks for the next frame while the window can be seen, and while it

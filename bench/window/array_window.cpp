@@ -1,11 +1,15 @@
 // The limit the viewer's frames are measured against: the scene's patch drawn in the same kind
-// of window (same size, display mode, GL state, camera, light and spin) by the best submission
-// OpenGL 1.1 offers, one glDrawArrays from client arrays, with the triangle's normal on each of
-// its vertices when lit. Usage: velmora_array_window SAMPLES LIT (LIT is 0 or 1).
+// of window (same size, display mode, GL state, camera, light and spin) as the triangle list it
+// is, in one glDrawArrays from client arrays, with the triangle's normal on each of its vertices
+// when lit. Usage: velmora_array_window SAMPLES LIT (LIT is 0 or 1). With a third
+// argument, "strips", it draws the same unlit picture as one triangle strip a row instead.
 #include <GL/freeglut.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
+#include "bench/row_strips.h"
 #include "platform/allocator_settings.h"
 #include "viewer/callbacks.h"
 #include "viewer/scene_setup.h"
@@ -17,6 +21,7 @@ using namespace velmora;
 
 float spinAngle = 0;
 GLsizei vertexCount = 0;
+std::vector<float> strips;  // when drawn as strips
 
 void setUpArrays(int samples, bool lit) {
     const int step = samples - static_cast<int>(scenePatch.curveCount());
@@ -40,7 +45,11 @@ void display() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glPushMatrix();
     glRotatef(spinAngle, kSpin.axis[0], kSpin.axis[1], kSpin.axis[2]);
-    glDrawArrays(GL_TRIANGLES, 0, vertexCount);
+    if (strips.empty()) {
+        glDrawArrays(GL_TRIANGLES, 0, vertexCount);
+    } else {
+        bench::drawRowStrips(strips, scenePatch.evaluationsPerCurve());
+    }
     glPopMatrix();
     glutSwapBuffers();
     spinAngle = nextSpinAngle(spinAngle);
@@ -51,13 +60,17 @@ void display() {
 int main(int argc, char** argv) {
     applyAllocatorSettings();
     glutInit(&argc, argv);
-    if (argc != 3) return 2;
+    const bool asStrips = argc == 4 && std::strcmp(argv[3], "strips") == 0;
+    if (argc != 3 && !asStrips) return 2;
     glutInitWindowPosition(kWindow.x, kWindow.y);
     glutInitWindowSize(kWindow.width, kWindow.height);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutCreateWindow(kWindow.title);
     initRendering();
-    setUpArrays(std::atoi(argv[1]), std::atoi(argv[2]) != 0);
+    const bool lit = std::atoi(argv[2]) != 0;
+    if (asStrips && lit) return 2;
+    setUpArrays(std::atoi(argv[1]), lit);
+    if (asStrips) strips = bench::rowStrips(scenePatch);
     glutDisplayFunc(display);
     glutReshapeFunc(onReshape);
     // Frame after frame, unpaced: only each frame's own time is measured.

@@ -1,9 +1,10 @@
 // Preloaded into the real viewer by the reliability tests. It passes every call on to the real
-// libraries and, after each buffer swap, prints one line about the frame just drawn to the
+// libraries and, after each buffer swap, prints one line about the frame just shown to the
 // program's own standard output, so that the line falls in order among the program's messages:
 //   "\nframe <n>: <vertices> vertices, <normals> normals, lighting <on|off>, <k> non-finite"
 // It counts what is sent one call at a time and what glDrawArrays reads from the client arrays
-// alike; a normal is counted for each vertex drawn from arrays with the normal array on.
+// alike; a normal is counted for each vertex drawn from arrays with the normal array on. A frame
+// begins at its glClear, so what a frame that a key ended early sent, unshown, is not counted.
 #include <GL/freeglut.h>
 
 #include <cmath>
@@ -100,6 +101,12 @@ void glNormalPointer(GLenum type, GLsizei stride, const GLvoid* pointer) {
     normalArray.floats =
         type == GL_FLOAT && stride == 0 ? static_cast<const GLfloat*>(pointer) : nullptr;
     real(type, stride, pointer);
+}
+
+void glClear(GLbitfield mask) {
+    static const auto real = nextDefinition<void (*)(GLbitfield)>("glClear");
+    tally = FrameTally{tally.frame};
+    real(mask);
 }
 
 void glDrawArrays(GLenum mode, GLint first, GLsizei count) {

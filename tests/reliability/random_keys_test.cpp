@@ -126,11 +126,9 @@ bool fitsTriangle(Point3 n, const SentVertex* vertices) {
 // fits that triangle.
 ::testing::AssertionResult sentAsExpected(const std::vector<GlCall>& calls,
                                           const ExpectedViewer& expected) {
-    const std::vector<Submission> sent = submissionsIn(calls);
-    if (sent.size() != 1 || sent[0].mode != GL_TRIANGLES) {
-        return ::testing::AssertionFailure() << "no single GL_TRIANGLES list";
-    }
-    const std::vector<SentVertex>& vertices = sent[0].vertices;
+    const std::optional<std::vector<SentVertex>> sent = triangleListIn(calls);
+    if (!sent) return ::testing::AssertionFailure() << "no single GL_TRIANGLES list";
+    const std::vector<SentVertex>& vertices = *sent;
     if (vertices.size() != 3 * std::size_t(expected.triangles())) {
         return ::testing::AssertionFailure()
                << vertices.size() << " vertices sent for " << expected.triangles() << " triangles";

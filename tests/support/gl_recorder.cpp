@@ -36,6 +36,17 @@ std::vector<Submission> submissionsIn(const std::vector<GlCall>& calls) {
     return submissions;
 }
 
+std::optional<std::vector<SentVertex>> triangleListIn(const std::vector<GlCall>& calls) {
+    const std::vector<Submission> submissions = submissionsIn(calls);
+    if (submissions.empty()) return std::nullopt;
+    std::vector<SentVertex> list;
+    for (const Submission& submission : submissions) {
+        if (submission.mode != GL_TRIANGLES) return std::nullopt;
+        list.insert(list.end(), submission.vertices.begin(), submission.vertices.end());
+    }
+    return list;
+}
+
 namespace {
 
 void record(GlCall::Kind kind, float x = 0, float y = 0, float z = 0) {

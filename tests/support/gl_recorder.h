@@ -37,4 +37,8 @@ struct Submission {
 // Every submission among the calls, in order; a vertex outside glBegin .. glEnd is not sent.
 std::vector<Submission> submissionsIn(const std::vector<GlCall>& calls);
 
+// The one triangle list the calls sent, joined from their GL_TRIANGLES submissions in order, as
+// a large mesh goes in slices; nothing if any submission is of another mode, or there is none.
+std::optional<std::vector<SentVertex>> triangleListIn(const std::vector<GlCall>& calls);
+
 }  // namespace velmora::testing

@@ -10,6 +10,7 @@
 #include <iomanip>
 #include <utility>
 
+#include "platform/pending_input.h"
 #include "tests/support/gl_recorder.h"
 
 namespace velmora::testing {
@@ -26,6 +27,9 @@ std::vector<Recorded>& recorded() {
     static std::vector<Recorded> calls;
     return calls;
 }
+
+// For keyOrCloseIsWaiting: negative while nothing is waiting.
+int noesBeforeAKeyOrClose = -1;
 
 void record(const char* name, std::vector<double> args = {}) {
     recorded().push_back({{name, std::move(args)}, recordedGlCalls().size()});
@@ -102,9 +106,22 @@ void clearRecordedCalls() {
     recordedGlCalls().clear();
 }
 
+void answerKeyOrCloseWaitingAfter(int noes) {
+    noesBeforeAKeyOrClose = noes;
+}
+
 }  // namespace velmora::testing
 
 using velmora::testing::record;
+
+bool velmora::keyOrCloseIsWaiting() {
+    record("keyOrCloseIsWaiting");
+    int& noes = velmora::testing::noesBeforeAKeyOrClose;
+    if (noes < 0) return false;
+    if (noes == 0) return true;
+    --noes;
+    return false;
+}
 
 extern "C" {
 
@@ -162,6 +179,9 @@ void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
 void glFlush() {
     record("glFlush");
 }
+void glFinish() {
+    record("glFinish");
+}
 
 void gluPerspective(GLdouble fieldOfViewY, GLdouble aspect, GLdouble nearPlane, GLdouble farPlane) {
     record("gluPerspective", {fieldOfViewY, aspect, nearPlane, farPlane});
@@ -211,4 +231,5 @@ VELMORA_RECORDED_IMPORT(glPopMatrix);
 VELMORA_RECORDED_IMPORT(glTranslatef);
 VELMORA_RECORDED_IMPORT(glRotatef);
 VELMORA_RECORDED_IMPORT(glFlush);
+VELMORA_RECORDED_IMPORT(glFinish);
 }

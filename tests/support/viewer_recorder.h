@@ -26,4 +26,9 @@ std::vector<ViewerCall> recordedViewerCalls();
 // Forgets the viewer's calls and the patch's.
 void clearRecordedCalls();
 
+// What the stand-in for keyOrCloseIsWaiting, recorded as {"keyOrCloseIsWaiting", {}}, answers
+// from now on: no to the first `noes` questions, then yes; with `noes` negative, always no, as
+// at the start.
+void answerKeyOrCloseWaitingAfter(int noes);
+
 }  // namespace velmora::testing

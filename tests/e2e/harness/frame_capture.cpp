@@ -73,7 +73,8 @@ ViewerLaunch FrameCaptureTest::launch() const {
 }
 
 std::vector<CapturedFrame> FrameCaptureTest::waitForCaptures(
-    std::size_t count, const std::function<bool(const CapturedFrame&)>& wanted) {
+    std::size_t count, const std::function<bool(const CapturedFrame&)>& wanted,
+    std::chrono::milliseconds timeout) {
     std::vector<CapturedFrame> found;
     if (HasFatalFailure()) return found;
     const auto enough = [&](const std::string& output) {
@@ -85,7 +86,7 @@ std::vector<CapturedFrame> FrameCaptureTest::waitForCaptures(
     };
     // Frames brought by keys that only redraw, since by themselves they come about 60 a second.
     constexpr int kFramesBroughtAtOnce = 5;
-    const auto deadline = Clock::now() + kTimeout;
+    const auto deadline = Clock::now() + timeout;
     while (!viewer().waitForOutput(enough, Clock::now() + 1ms)) {
         if (Clock::now() >= deadline || !running().bringFrames(kFramesBroughtAtOnce)) {
             ADD_FAILURE() << "only " << found.size() << " of " << count

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -40,9 +41,10 @@ class FrameCaptureTest : public ViewerTest {
     ViewerLaunch launch() const override;
 
     // The first `count` captures, since the viewer started, that satisfy `wanted`; fails the
-    // test and returns fewer if they do not come in time.
+    // test and returns fewer if they do not come within `timeout`.
     std::vector<CapturedFrame> waitForCaptures(
-        std::size_t count, const std::function<bool(const CapturedFrame&)>& wanted);
+        std::size_t count, const std::function<bool(const CapturedFrame&)>& wanted,
+        std::chrono::milliseconds timeout = kTimeout);
     // The picture of a capture; fails the test and returns an empty one if it cannot be read.
     Image picture(const CapturedFrame& capture);
 

@@ -39,7 +39,6 @@ constexpr GLdouble kTarget[3] = {0, -10, 0};
 constexpr GLdouble kUp[3] = {0, 1, 0};
 constexpr GLfloat kViewOffset[3] = {0, 0, 0};  // until a key moves the patch
 constexpr GLfloat kSpinAxis[3] = {1, 0.8f, 0.2f};
-constexpr std::uint32_t kSamples = 10;  // cross curves, and evaluations on each
 constexpr GLint kDepthBits = 24;
 
 struct DestroyContext {
@@ -76,7 +75,7 @@ void drawPatch(const SceneView& view) {
     // of the program goes into the reference; the rebuild is held to it bit for bit elsewhere.
     // The grid is the scene's own data, held to its mesh digests by mesh_digest_test.
     const testing::ReferenceTessellation mesh =
-        testing::referenceTessellation(defaultGrid, kSamples, kSamples);
+        testing::referenceTessellation(defaultGrid, view.samples, view.samples);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glPushMatrix();
     glTranslatef(-kViewOffset[0], -kViewOffset[1], -kViewOffset[2]);

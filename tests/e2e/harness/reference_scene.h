@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -9,13 +10,14 @@ namespace velmora::e2e {
 
 enum class DrawStyle { Filled, Wireframe, Lit };
 
-// One picture of the scene: the patch at its default 10 x 10 samples, turned by the spin angle,
-// in a window of this size.
+// One picture of the scene: the patch at samples x samples, 10 x 10 at the start, turned by the
+// spin angle, in a window of this size.
 struct SceneView {
     int width = 400;
     int height = 400;
     float spinAngle = 0;
     DrawStyle style = DrawStyle::Filled;
+    std::uint32_t samples = 10;
 };
 
 // The scene rendered offscreen by Mesa from the scene's own description, with none of the

@@ -178,6 +178,37 @@ std::optional<Image> ViewerWindow::grab() const {
 }
 
 bool ViewerWindow::waitForNewFrames(int count, std::chrono::milliseconds timeout) const {
+    return waitForNewFrames(count, timeout, nullptr);
+}
+
+bool ViewerWindow::waitForNewFramesWhileThePointerMoves(int count,
+                                                        std::chrono::milliseconds timeout) const {
+    const WindowGeometry at = geometry();
+    constexpr int kStep = 3;
+    int offset = 0;
+    return waitForNewFrames(count, timeout, [&] {
+        // From the left edge to the right and back, through the middle of the window.
+        offset = (offset + kStep) % (2 * at.width);
+        const int x = offset < at.width ? offset : 2 * at.width - 1 - offset;
+        XTestFakeMotionEvent(display_, -1, at.x + x, at.y + at.height / 2, CurrentTime);
+        XFlush(display_);
+    });
+}
+
+bool ViewerWindow::drawnSinceAsked() const {
+    if (damage_ == 0) return false;
+    XSync(display_, False);
+    bool drawn = false;
+    XEvent event;
+    while (XCheckTypedEvent(display_, damageNotify_, &event))
+        drawn = true;
+    XDamageSubtract(display_, damage_, None, None);
+    XSync(display_, False);
+    return drawn;
+}
+
+bool ViewerWindow::waitForNewFrames(int count, std::chrono::milliseconds timeout,
+                                    const std::function<void()>& meanwhile) const {
     if (damage_ == 0) return false;
     const auto deadline = Clock::now() + timeout;
     // The damage reports only that the window has been drawn into since it was last repaired,
@@ -200,9 +231,11 @@ bool ViewerWindow::waitForNewFrames(int count, std::chrono::milliseconds timeout
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) return false;
+        if (meanwhile) meanwhile();
         XFlush(display_);
         pollfd connection{ConnectionNumber(display_), POLLIN, 0};
-        ::poll(&connection, 1, static_cast<int>(std::min<long>(left.count(), 50)));
+        const long wait = meanwhile ? 2 : 50;
+        ::poll(&connection, 1, static_cast<int>(std::min<long>(left.count(), wait)));
     }
     return true;
 }

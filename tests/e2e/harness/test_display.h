@@ -4,6 +4,7 @@
 #include <X11/extensions/Xdamage.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -70,6 +71,13 @@ class ViewerWindow {
     // DAMAGE extension's reports. After three, a key pressed before the call has been handled
     // and drawn: the first frame may have been under way, the ones after it read the key.
     bool waitForNewFrames(int count, std::chrono::milliseconds timeout) const;
+    // The same, moving the pointer to and fro across the window meanwhile, a few pixels every few
+    // milliseconds, as a user's hand does.
+    bool waitForNewFramesWhileThePointerMoves(int count, std::chrono::milliseconds timeout) const;
+    // Whether the viewer has drawn into the window since the last call, as far as the display has
+    // handled the viewer's requests by now; the first call tells whether it has since the window
+    // was found.
+    bool drawnSinceAsked() const;
 
     // Gives the window the input focus and presses and releases the key through XTest, as a
     // keyboard would, with Shift held for a keysym on the key's shifted level. `keysym` is an X
@@ -89,6 +97,10 @@ class ViewerWindow {
     void destroyLikeAnotherClient() const;
 
   private:
+    // waitForNewFrames, calling `meanwhile` every few milliseconds while it waits.
+    bool waitForNewFrames(int count, std::chrono::milliseconds timeout,
+                          const std::function<void()>& meanwhile) const;
+
     Display* display_;
     Window window_;
     Damage damage_ = 0;
