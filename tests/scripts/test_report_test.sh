@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# scripts/test's report of a ctest run, against the ctest given ($1) on small projects of
+# passing, failing and skipped tests whose names are as long as the parameterised ones.
+set -euo pipefail
+ctest_command="$1"
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/test_report.sh"
+PATH="$(dirname "$ctest_command"):$PATH"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+check() {
+    local what="$1"
+    shift
+    if "$@"; then
+        echo "ok: $what"
+    else
+        echo "FAILED: $what"
+        failures=$((failures + 1))
+    fi
+}
+lines_at_most() { [ "$(wc -l <"$1")" -le "$2" ]; }
+# Of the lines that do not name the project's folder.
+widest_at_most() {
+    [ "$(grep -vF "$work" "$1" | awk '{ w = length > w ? length : w } END { print w + 0 }')" \
+        -le "$2" ]
+}
+has_line() { grep -qxF -- "$2" "$1"; }
+has() { grep -qF -- "$2" "$1"; }
+lacks() { ! grep -qF -- "$2" "$1"; }
+
+padding="$(printf 'WithAParameterNameAsLongAsTheLongestOnes%.0s' 1 2 3 4 5)"
+# Writes a project of 40 passing tests into the folder $1, with the extra lines given.
+project() {
+    local folder="$1"
+    shift
+    mkdir -p "$folder"
+    {
+        local i
+        for i in $(seq 40); do
+            echo "add_test(Passing.Case$i$padding sh -c \"echo output of passing case $i\")"
+        done
+        printf '%s\n' "$@"
+    } >"$folder/CTestTestfile.cmake"
+}
+# Runs the report in the project $1, its output in $1/report; the status in $1/status.
+report() {
+    local status=0
+    (cd "$1" && run_ctest "$1/ctest.log" --parallel 4) >"$1/report" 2>&1 || status=$?
+    echo "$status" >"$1/status"
+}
+
+passing="$work/passing"
+project "$passing"
+report "$passing"
+check "all passing: status 0" has_line "$passing/status" 0
+check "all passing: ctest's count" has_line "$passing/report" \
+    "100% tests passed, 0 tests failed out of 40"
+check "all passing: ctest's time" has "$passing/report" "Total Test time (real) ="
+check "all passing: where the log is" has "$passing/report" "$passing/ctest.log"
+check "all passing: no passing test named" lacks "$passing/report" "Passing.Case"
+check "all passing: at most 8 lines" lines_at_most "$passing/report" 8
+check "all passing: the log has every test" \
+    has "$passing/ctest.log" "Test #40: Passing.Case40$padding"
+
+failing="$work/failing"
+project "$failing" \
+    'add_test(Failing.Case sh -c "echo first line of the reason; echo second line >&2; exit 3")' \
+    'add_test(Skipped.Case sh -c "echo why it skipped; exit 77")' \
+    'set_tests_properties(Skipped.Case PROPERTIES SKIP_RETURN_CODE 77)'
+report "$failing"
+check "one failing: a failure's status" lacks "$failing/status" 0
+check "one failing: ctest's count" has "$failing/report" "tests failed out of 42"
+check "one failing: its output in full" has_line "$failing/report" "first line of the reason"
+check "one failing: its stderr too" has_line "$failing/report" "second line"
+check "one failing: its status line" grep -qE "Test +#41: Failing.Case .*Failed" "$failing/report"
+check "one failing: listed among the failed" \
+    grep -qE "^[[:space:]]+41 - Failing.Case \(Failed\)$" "$failing/report"
+check "one failing: the skipped one shown" grep -qE "Test +#42: Skipped.Case .*Skipped" \
+    "$failing/report"
+check "one failing: no passing test named" lacks "$failing/report" "Passing.Case"
+check "one failing: lines no wider than the failure's" widest_at_most "$failing/report" 100
+check "one failing: at most 20 lines" lines_at_most "$failing/report" 20
+
+verbose="$work/verbose"
+project "$verbose"
+TEST_REPORT_VERBOSE=true report "$verbose"
+check "verbose: status 0" has_line "$verbose/status" 0
+check "verbose: every test shown" has "$verbose/report" "Test #40: Passing.Case40$padding"
+check "verbose: the log kept too" has "$verbose/ctest.log" "Test #40: Passing.Case40$padding"
+
+if [ "$failures" -ne 0 ]; then
+    for case in passing failing verbose; do
+        echo "--- the report of $case:"
+        cat "$work/$case/report"
+    done
+    exit 1
+fi
