@@ -1,16 +1,19 @@
 # Runs ctest and reports on it briefly; sourced by scripts/test after packages.sh.
 #
 # ctest's whole output goes to a log. What is printed is that output without the lines of the
-# tests that passed: each test that failed, timed out or did not run with its output in full,
-# the tests skipped, and ctest's own summary. With TEST_REPORT_VERBOSE=true, ctest's output is
+# tests that passed: each test that failed, timed out or could not run with its output in full,
+# and ctest's own summary, with the tests skipped. With TEST_REPORT_VERBOSE=true, ctest's output is
 # printed as it comes instead, and kept in the log as well.
 
-# Prints ctest's output from stdin without its "Start N: name" lines and those of the tests that
-# passed, and with each remaining test's name no longer padded with dots to the longest one.
+# Prints ctest's output from stdin without its "Start N: name" lines and the lines of the tests
+# that passed or were skipped (ctest lists the skipped ones again at the end, without their
+# parameters' values here), and with each remaining test's name no longer padded with dots to the
+# longest one.
 ctest_report() {
     sed -E -e '/^ *Start +[0-9]+: /d' \
-        -e '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: .* +Passed +[0-9.]+ sec$/d' \
-        -e 's/^( *[0-9]+\/[0-9]+ Test +#[0-9]+: .*[^ .]) \.{3,}/\1 .../'
+        -e '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: .*( +Passed|\*\*\*Skipped) +[0-9.]+ sec$/d' \
+        -e 's/^( *[0-9]+\/[0-9]+ Test +#[0-9]+: .*[^ .]) \.{3,}/\1 .../' \
+        -e 's/^([[:space:]]+[0-9]+ - .*)  # GetParam\(\) = .* \(Skipped\)$/\1 (Skipped)/'
 }
 
 # Prints the path $1, relative to the source tree $root where that is set and holds it.

@@ -66,8 +66,9 @@ check "all passing: the log has every test" \
 failing="$work/failing"
 project "$failing" \
     'add_test(Failing.Case sh -c "echo first line of the reason; echo second line >&2; exit 3")' \
-    'add_test(Skipped.Case sh -c "echo why it skipped; exit 77")' \
-    'set_tests_properties(Skipped.Case PROPERTIES SKIP_RETURN_CODE 77)'
+    "add_test([=[Skipped.Case/Param  # GetParam() = $padding]=] sh -c \"exit 77\")" \
+    "set_tests_properties([=[Skipped.Case/Param  # GetParam() = $padding]=]" \
+    '  PROPERTIES SKIP_RETURN_CODE 77)'
 report "$failing"
 check "one failing: a failure's status" lacks "$failing/status" 0
 check "one failing: ctest's count" has "$failing/report" "tests failed out of 42"
@@ -76,8 +77,10 @@ check "one failing: its stderr too" has_line "$failing/report" "second line"
 check "one failing: its status line" grep -qE "Test +#41: Failing.Case .*Failed" "$failing/report"
 check "one failing: listed among the failed" \
     grep -qE "^[[:space:]]+41 - Failing.Case \(Failed\)$" "$failing/report"
-check "one failing: the skipped one shown" grep -qE "Test +#42: Skipped.Case .*Skipped" \
-    "$failing/report"
+check "one failing: the skipped one listed once, without its parameter" \
+    test "$(grep -c "Skipped.Case" "$failing/report")" = 1
+check "one failing: the skipped one listed" \
+    grep -qE "^[[:space:]]+42 - Skipped.Case/Param \(Skipped\)$" "$failing/report"
 check "one failing: no passing test named" lacks "$failing/report" "Passing.Case"
 check "one failing: lines no wider than the failure's" widest_at_most "$failing/report" 100
 check "one failing: at most 20 lines" lines_at_most "$failing/report" 20
