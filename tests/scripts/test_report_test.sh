@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # scripts/test's report of a ctest run, against the ctest given ($1) on small projects of
-# passing, failing and skipped tests whose names are as long as the parameterised ones.
+# passing, failing and skipped tests whose names are as long as the parameterised ones; and its
+# build steps, whose output goes to a log.
 set -euo pipefail
 ctest_command="$1"
-source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/test_report.sh"
+scripts="$(dirname "${BASH_SOURCE[0]}")/../../scripts"
+source "$scripts/lib/packages.sh"
+source "$scripts/lib/test_report.sh"
 PATH="$(dirname "$ctest_command"):$PATH"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -92,8 +95,32 @@ check "verbose: status 0" has_line "$verbose/status" 0
 check "verbose: every test shown" has "$verbose/report" "Test #40: Passing.Case40$padding"
 check "verbose: the log kept too" has "$verbose/ctest.log" "Test #40: Passing.Case40$padding"
 
+# A build step of a command that prints $1 and ends with status $2, in the folder $3: its output
+# in $3/report, the status in $3/status, the log in $3/build.log.
+build_step() {
+    mkdir -p "$3"
+    local status=0
+    run_build_step "$3/build.log" "Building" sh -c 'echo "$1"; exit "$2"' _ "$1" "$2" \
+        >"$3/report" 2>&1 || status=$?
+    echo "$status" >"$3/status"
+}
+build_step "[ 50%] Building CXX object" 0 "$work/built"
+check "a build: one line" has_line "$work/built/report" "Building ... done"
+check "a build: its output in the log" has_line "$work/built/build.log" "[ 50%] Building CXX object"
+check "a build: status 0" has_line "$work/built/status" 0
+build_step "error: expected ';'" 2 "$work/broken"
+check "a failed build: its output shown" has_line "$work/broken/report" "error: expected ';'"
+check "a failed build: a failure's status" lacks "$work/broken/status" 0
+TEST_REPORT_VERBOSE=true build_step "[ 50%] Building CXX object" 0 "$work/verbose-build"
+check "a verbose build: its output shown" has_line "$work/verbose-build/report" \
+    "[ 50%] Building CXX object"
+check "a verbose build: and in the log" has_line "$work/verbose-build/build.log" \
+    "[ 50%] Building CXX object"
+TEST_REPORT_VERBOSE=true build_step "error: expected ';'" 2 "$work/verbose-broken"
+check "a verbose failed build: a failure's status" lacks "$work/verbose-broken/status" 0
+
 if [ "$failures" -ne 0 ]; then
-    for case in passing failing verbose; do
+    for case in passing failing verbose built broken verbose-build verbose-broken; do
         echo "--- the report of $case:"
         cat "$work/$case/report"
     done
