@@ -2,8 +2,8 @@
 #
 # ctest's whole output goes to a log. What is printed is that output without the lines of the
 # tests that passed: each test that failed, timed out or could not run with its output in full,
-# and ctest's own summary, with the tests skipped. With TEST_REPORT_VERBOSE=true, ctest's output is
-# printed as it comes instead, and kept in the log as well.
+# and ctest's own summary, with the tests skipped. With TEST_REPORT_VERBOSE=true, ctest's output
+# is printed as it comes instead, and kept in the log as well.
 
 # Prints ctest's output from stdin without its "Start N: name" lines and the lines of the tests
 # that passed or were skipped (ctest lists the skipped ones again at the end, without their
@@ -31,7 +31,7 @@ run_ctest() {
     local log="$1"
     shift
     local status=0
-    # The status of a pipe is then its first command's that fails: ctest's rather than tee's.
+    # A pipe's status is then its last failing command's: ctest's, as long as tee works.
     local -
     set -o pipefail
     : >"$log"
