@@ -41,7 +41,7 @@ struct ParameterPowers {
     }
 };
 
-// Coordinates of one row of samples, apart.
+// Coordinates of one row of samples, or of normals, apart.
 struct RowCoordinates {
     const float* __restrict x;
     const float* __restrict y;
@@ -81,41 +81,61 @@ struct SampleRow {
     RowCoordinates coordinates() const { return {x.data(), y.data(), z.data()}; }
 };
 
-// Eight floats a cell: the normal of its first triangle and that of its second, each followed by
-// a float of padding, so that a normal is copied as 16 bytes as a corner is. One triangle per
-// loop, and an output that overlaps no input, let each loop vectorise.
-void normalsOfOneTriangleEach(RowCoordinates v0, RowCoordinates v1, RowCoordinates v2,
-                              std::size_t cells, float* __restrict out) {
-    for (std::size_t j = 0; j < cells; ++j) {
-        const Point3 normal = triangleNormal(v0.at(j), v1.at(j), v2.at(j));
-        out[8 * j] = normal.x;
-        out[8 * j + 1] = normal.y;
-        out[8 * j + 2] = normal.z;
+// The normals of one triangle of each cell, by coordinate, so that the loop computing them
+// stores whole vectors. One triangle per loop, and outputs that overlap no input, let each loop
+// vectorise.
+struct NormalCoordinates {
+    std::vector<float> x, y, z;
+
+    explicit NormalCoordinates(std::size_t cells) : x(cells), y(cells), z(cells) {}
+
+    void compute(RowCoordinates v0, RowCoordinates v1, RowCoordinates v2) {
+        float* __restrict nx = x.data(), * __restrict ny = y.data(), * __restrict nz = z.data();
+        const std::size_t cells = x.size();
+        for (std::size_t j = 0; j < cells; ++j) {
+            const Point3 normal = triangleNormal(v0.at(j), v1.at(j), v2.at(j));
+            nx[j] = normal.x;
+            ny[j] = normal.y;
+            nz[j] = normal.z;
+        }
     }
-}
+
+    RowCoordinates coordinates() const { return {x.data(), y.data(), z.data()}; }
+};
 
 // The normals of each cell's triangles (p00, p10, p11) and (p11, p01, p00), for one row of cells.
 struct NormalRow {
-    std::vector<float> normals;
+    NormalCoordinates first, second;
 
-    explicit NormalRow(std::size_t cells) : normals(8 * cells) {}
+    explicit NormalRow(std::size_t cells) : first(cells), second(cells) {}
 
     void compute(RowCoordinates top, RowCoordinates bottom) {
-        const std::size_t cells = normals.size() / 8;
-        normalsOfOneTriangleEach(top, bottom, bottom.shifted(1), cells, normals.data());
-        normalsOfOneTriangleEach(bottom.shifted(1), top.shifted(1), top, cells, normals.data() + 4);
+        first.compute(top, bottom, bottom.shifted(1));
+        second.compute(bottom.shifted(1), top.shifted(1), top);
     }
 };
 
 constexpr std::size_t kWideCopy = 4 * sizeof(float), kExactCopy = 3 * sizeof(float);
 
-// Three points of three floats, each copied as 16 bytes, its own 12 and 4 that the next copy
-// overwrites, but the last, of which `lastCopy` bytes are copied.
-inline float* copyThree(float* out, const float* a, const float* b, const float* c,
-                        std::size_t lastCopy) {
-    std::memcpy(out, a, kWideCopy);
-    std::memcpy(out + 3, b, kWideCopy);
-    std::memcpy(out + 6, c, lastCopy);
+// Four floats in one register: a point or a normal and a float of padding.
+using Float4 = float __attribute__((vector_size(16)));
+
+inline Float4 loadFour(const float* from) {
+    Float4 four;
+    std::memcpy(&four, from, kWideCopy);
+    return four;
+}
+
+inline Float4 padded(Point3 point) {
+    return Float4{point.x, point.y, point.z, 0};
+}
+
+// Three points of three floats, each stored as 16 bytes, its own 12 and 4 that the next store
+// overwrites, but the last, of which `lastCopy` bytes are stored.
+inline float* storeThree(float* out, Float4 a, Float4 b, Float4 c, std::size_t lastCopy) {
+    std::memcpy(out, &a, kWideCopy);
+    std::memcpy(out + 3, &b, kWideCopy);
+    std::memcpy(out + 6, &c, lastCopy);
     return out + 9;
 }
 
@@ -125,16 +145,20 @@ inline float* copyThree(float* out, const float* a, const float* b, const float*
 void writeCellRow(const SampleRow& top, const SampleRow& bottom, const NormalRow* normals,
                   float*& vertexOut, float*& normalOut) {
     const std::size_t cells = top.x.size() - 1;
+    const float* const topPoints = top.points.data();
+    const float* const bottomPoints = bottom.points.data();
+    const RowCoordinates first = normals ? normals->first.coordinates() : RowCoordinates{};
+    const RowCoordinates second = normals ? normals->second.coordinates() : RowCoordinates{};
     auto copyCell = [&](std::size_t j, std::size_t lastCopy) {
-        const float* p00 = top.points.data() + 3 * j;
-        const float* p10 = bottom.points.data() + 3 * j;
-        vertexOut = copyThree(vertexOut, p00, p10, p10 + 3, kWideCopy);
-        vertexOut = copyThree(vertexOut, p10 + 3, p00 + 3, p00, lastCopy);
+        const Float4 p00 = loadFour(topPoints + 3 * j), p01 = loadFour(topPoints + 3 * j + 3);
+        const Float4 p10 = loadFour(bottomPoints + 3 * j);
+        const Float4 p11 = loadFour(bottomPoints + 3 * j + 3);
+        vertexOut = storeThree(vertexOut, p00, p10, p11, kWideCopy);
+        vertexOut = storeThree(vertexOut, p11, p01, p00, lastCopy);
         if (normals) {
-            const float* first = normals->normals.data() + 8 * j;
-            const float* second = first + 4;
-            normalOut = copyThree(normalOut, first, first, first, kWideCopy);
-            normalOut = copyThree(normalOut, second, second, second, lastCopy);
+            const Float4 n1 = padded(first.at(j)), n2 = padded(second.at(j));
+            normalOut = storeThree(normalOut, n1, n1, n1, kWideCopy);
+            normalOut = storeThree(normalOut, n2, n2, n2, lastCopy);
         }
     };
     for (std::size_t j = 0; j + 1 < cells; ++j) {
