@@ -1,7 +1,6 @@
 #include "viewer/callbacks.h"
 
 #include <GL/freeglut.h>
-#include <GL/glu.h>
 
 #include <chrono>
 #include <cstddef>
@@ -11,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/display_errors.h"
 #include "platform/pending_input.h"
+#include "viewer/camera.h"
 #include "viewer/frame_pacer.h"
 #include "viewer/keyboard.h"
 #include "viewer/scene_setup.h"
@@ -42,17 +42,7 @@ void setFrameTimer(std::chrono::steady_clock::duration delay) {
 
 void onReshape(int width, int height) {
     glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(kCamera.fieldOfViewY, kCamera.aspect, kCamera.nearPlane, kCamera.farPlane);
-
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    const CameraSettings& c = kCamera;
-    gluLookAt(c.eye[0], c.eye[1], c.eye[2], c.target[0], c.target[1], c.target[2], c.up[0], c.up[1],
-              c.up[2]);
-    // Given under the camera alone, which fixes the light in the world.
-    glLightfv(GL_LIGHT0, GL_POSITION, kLight.position);
+    applyCamera();
 }
 
 void onDisplay() {

@@ -7,8 +7,6 @@
 // Each picture is drawn larger and averaged down, so that its edges are smooth and its alpha is
 // how much of a pixel the patch covers.
 #include <GL/osmesa.h>
-// After osmesa.h, whose gl.h the one of GLU reuses.
-#include <GL/glu.h>
 #include <png.h>
 
 #include <algorithm>
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "surface/bezier_patch.h"
+#include "viewer/camera.h"
 #include "viewer/rendering_state.h"
 #include "viewer/scene.h"
 
@@ -64,15 +63,7 @@ std::vector<Rgba8> render(int pixels, Frame frame) {
     applyDrawingState();
     applyLightingState();
     glEnable(GL_LIGHTING);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(kCamera.fieldOfViewY, kCamera.aspect, kCamera.nearPlane, kCamera.farPlane);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    const CameraSettings& c = kCamera;
-    gluLookAt(c.eye[0], c.eye[1], c.eye[2], c.target[0], c.target[1], c.target[2], c.up[0], c.up[1],
-              c.up[2]);
-    glLightfv(GL_LIGHT0, GL_POSITION, kLight.position);
+    applyCamera();
 
     {
         BezierPatch patch;
