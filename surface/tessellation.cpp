@@ -209,9 +209,10 @@ inline void writeCellRows(const CellRows& rows, MeshArrays out) {
     }
 }
 
-// The row writer compiled twice, with everything it calls inlined: for any x86-64 and for AVX2.
-// Both do the same IEEE operations in the same order, with no fused multiply-add, so they give
-// the same bits; AVX2 does four doubles at a time where the baseline does two.
+// The row writer compiled three times, with everything it calls inlined: for any x86-64, for
+// AVX2 and for AVX-512 (the set of Skylake servers and of Zen 4 on). All do the same IEEE
+// operations in the same order, with no fused multiply-add, so they give the same bits; the
+// baseline does two doubles at a time, AVX2 four and AVX-512 eight.
 __attribute__((flatten)) void writeCellRowsBaseline(const CellRows& rows, MeshArrays out) {
     writeCellRows(rows, out);
 }
@@ -221,12 +222,18 @@ __attribute__((target("avx2"), flatten)) void writeCellRowsAvx2(const CellRows& 
                                                                 MeshArrays out) {
     writeCellRows(rows, out);
 }
+
+__attribute__((target("avx512f,avx512dq,avx512vl,avx512bw"), flatten)) void writeCellRowsAvx512(
+    const CellRows& rows, MeshArrays out) {
+    writeCellRows(rows, out);
+}
 #endif
 
 // Elsewhere than on x86-64 there is only the baseline, and the set given goes unread.
 void writeCellRowsWith([[maybe_unused]] InstructionSet instructions, const CellRows& rows,
                        MeshArrays out) {
 #if defined(__x86_64__)
+    if (instructions == InstructionSet::Avx512) return writeCellRowsAvx512(rows, out);
     if (instructions == InstructionSet::Avx2) return writeCellRowsAvx2(rows, out);
 #endif
     writeCellRowsBaseline(rows, out);
@@ -244,13 +251,22 @@ bool isAvailable(InstructionSet instructions) {
 #else
             return false;
 #endif
+        case InstructionSet::Avx512:
+#if defined(__x86_64__)
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                   __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
+#else
+            return false;
+#endif
     }
     return false;
 }
 
 InstructionSet fastestInstructionSet() {
     static const InstructionSet fastest =
-        isAvailable(InstructionSet::Avx2) ? InstructionSet::Avx2 : InstructionSet::Baseline;
+        isAvailable(InstructionSet::Avx512) ? InstructionSet::Avx512
+        : isAvailable(InstructionSet::Avx2) ? InstructionSet::Avx2
+                                            : InstructionSet::Baseline;
     return fastest;
 }
 

@@ -37,7 +37,7 @@ constexpr unsigned rebuildThreadCount(std::size_t triangles) {
 }
 
 // The vector instructions a rebuild may use. Every set gives the same result to the bit.
-enum class InstructionSet { Baseline, Avx2 };
+enum class InstructionSet { Baseline, Avx2, Avx512 };
 bool isAvailable(InstructionSet instructions);
 // The widest set this processor offers.
 InstructionSet fastestInstructionSet();

@@ -179,7 +179,8 @@ TEST_P(EveryInstructionSet, MatchesReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(InstructionSets, EveryInstructionSet,
-                         ::testing::Values(InstructionSet::Baseline, InstructionSet::Avx2),
+                         ::testing::Values(InstructionSet::Baseline, InstructionSet::Avx2,
+                                           InstructionSet::Avx512),
                          ::testing::PrintToStringParamName());
 
 }  // namespace

@@ -95,7 +95,8 @@ TEST_P(MeshDigests, AreTheRecordedOnesLitAndUnlit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(InstructionSets, MeshDigests,
-                         ::testing::Values(InstructionSet::Baseline, InstructionSet::Avx2),
+                         ::testing::Values(InstructionSet::Baseline, InstructionSet::Avx2,
+                                           InstructionSet::Avx512),
                          ::testing::PrintToStringParamName());
 
 }  // namespace
