@@ -40,11 +40,14 @@ constexpr unsigned long kSettleFrames = 10;
 // Once a rebuild has failed, the limit is found again in steps of both counts, short of the
 // smallest mesh that has failed, then of one count at a time, and a key is held there. On a
 // loaded machine a step of both counts that meets the limit itself often found no room even for
-// the mesh shown, and halved the counts, climb after climb.
+// the mesh shown, and halved the counts, climb after climb. So did a single press after one
+// that fell back, where the driver's memory had grown by more than the one step between the
+// mesh shown and the one refused: under ten busy processes beside it, five climbs went by that
+// way in 4 runs of 24 and 6 of 26; ten climbs, in none of 27.
 constexpr int kSmallStep = 5;
 constexpr int kMostSmallBatches = 100;
 constexpr int kMostSinglePresses = 60;
-constexpr int kMostClimbs = 5;
+constexpr int kMostClimbs = 10;
 constexpr int kPressesAtTheLimit = 10;
 constexpr auto kTimeout = std::chrono::seconds(120);
 
@@ -208,7 +211,15 @@ TEST_F(OutOfMemory, ARebuildThatDoesNotFitShowsASmallerMeshAndTheViewerGoesOn) {
             lastFellBack = fellBack;
         }
     }
-    ASSERT_EQ(repeatedFallBacks, kPressesAtTheLimit) << "never held at the limit";
+    const auto countsPrinted = [&] {
+        std::string counts;
+        for (long count : printedTriangleCounts(viewer.output()))
+            counts += " " + std::to_string(count);
+        return counts;
+    };
+    ASSERT_EQ(repeatedFallBacks, kPressesAtTheLimit)
+        << "never held at the limit; the triangle counts printed:" << countsPrinted() << "\n"
+        << viewer.errors();
     // The repeated fall-backs are silent; the others are news, and so are, in each climb, the
     // batch that meets the limit and a halving.
     const std::size_t told = readErrors(viewer.errors()).complaints.size() - toldBefore;
