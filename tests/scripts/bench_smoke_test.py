@@ -2,15 +2,14 @@
 """bench/smoke.py's choice of cases and its check of their JSON, on lists and reports of its own.
 
 Usage: bench_smoke_test.py SOURCE_DIR"""
-import importlib.util
 import os
 import sys
 import unittest
 
-spec = importlib.util.spec_from_file_location(
-    "smoke", os.path.join(sys.argv.pop(1), "bench", "smoke.py"))
-smoke = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(smoke)
+# No bytecode cache left in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(sys.argv.pop(1), "bench"))
+import smoke  # noqa: E402  (found only once its folder is on the path)
 
 
 def run(name, **fields):
