@@ -22,6 +22,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -36,6 +37,9 @@ namespace {
 using e2e::kTimeout;
 
 constexpr const char* kDropLine = " console messages dropped: the reader did not keep up";
+// How soon after Esc a viewer whose reader stalls ends: about half a second, the console's wait
+// for what it still holds.
+constexpr double kQuickEndSeconds = 3.0;
 
 // The viewer under test started by the shell's `script`, which runs it as "$@" and may use "$0",
 // a value of the test's; with its window found and drawing.
@@ -66,6 +70,19 @@ class ScriptedViewer {
     e2e::RunningViewer& running() { return *running_; }
     // What the viewer wrote to stderr in its own name.
     std::string errors() { return viewersOwnErrors(process().errors()); }
+    // Presses Esc and waits for the end, which must come with status `code`; with `mostSeconds`,
+    // that soon after the press, the time recorded as the test's seconds_to_end.
+    void expectEscEndsWith(int code, std::optional<double> mostSeconds = std::nullopt) {
+        const auto pressed = Clock::now();
+        ASSERT_TRUE(window().pressKey(XK_Escape));
+        const std::optional<ExitStatus> status = process().waitForExit(pressed + kTimeout);
+        ASSERT_TRUE(status) << "the viewer is still running";
+        const std::chrono::duration<double> took = Clock::now() - pressed;
+        EXPECT_TRUE(status->exited && status->code == code) << describe(*status);
+        if (!mostSeconds) return;
+        ::testing::Test::RecordProperty("seconds_to_end", std::to_string(took.count()));
+        EXPECT_LT(took.count(), *mostSeconds);
+    }
 
   private:
     std::unique_ptr<e2e::RunningViewer> running_;
@@ -275,14 +292,6 @@ class WithLostOutput : public ::testing::TestWithParam<LostOutput> {
             .string();
 };
 
-// Esc, then the end with status 1, as after any output that could not be written.
-void expectEscEndsWithStatusOne(ScriptedViewer& v) {
-    ASSERT_TRUE(v.window().pressKey(XK_Escape));
-    const std::optional<ExitStatus> status = v.process().waitForExit(Clock::now() + kTimeout);
-    ASSERT_TRUE(status) << "the viewer is still running";
-    EXPECT_TRUE(status->exited && status->code == 1) << describe(*status);
-}
-
 class UnwritableOutput : public WithLostOutput {};
 
 TEST_P(UnwritableOutput, IsSaidOnceAndEndsWithStatusOne) {
@@ -293,7 +302,8 @@ TEST_P(UnwritableOutput, IsSaidOnceAndEndsWithStatusOne) {
         ASSERT_TRUE(v.window().pressKey(i % 2 == 0 ? 'm' : 'j'));
         ASSERT_TRUE(v.window().waitForNewFrames(3, kTimeout)) << "no frames after a key";
     }
-    ASSERT_NO_FATAL_FAILURE(expectEscEndsWithStatusOne(v));
+    // Status 1, as after any output that could not be written.
+    ASSERT_NO_FATAL_FAILURE(v.expectEscEndsWith(1));
     EXPECT_EQ(occurrences(v.errors(), "\nCannot write to standard output: "), 1u) << v.errors();
     EXPECT_NE(v.errors().find(lost.line), std::string::npos) << v.errors();
     EXPECT_TRUE(endsWithAWholeMessage(file_));
@@ -324,7 +334,8 @@ TEST_P(UnwritableAtTheEnd, EndsWithStatusOne) {
     const LostOutput& lost = GetParam();
     ScriptedViewer v;
     ASSERT_TRUE(v.start(lost.script, file_));
-    ASSERT_NO_FATAL_FAILURE(expectEscEndsWithStatusOne(v));
+    // Status 1, as after any output that could not be written.
+    ASSERT_NO_FATAL_FAILURE(v.expectEscEndsWith(1));
     EXPECT_EQ(occurrences(v.errors(), lost.line), 1u) << v.errors();
     EXPECT_TRUE(endsWithAWholeMessage(file_));
 }
@@ -447,25 +458,14 @@ TEST_F(StalledReader, LeavesTheViewerDrawingDropsWholeMessagesAndCountsThemOnceI
     EXPECT_LE(long(messages) + dropped, 2 * kRebuilds) << started << resumed;
     EXPECT_GE(long(messages) + dropped, 2 * kRebuilds * 9 / 10) << started << resumed;
 
-    ASSERT_TRUE(viewer_.window().pressKey(XK_Escape));
-    const std::optional<ExitStatus> status = viewer_.process().waitForExit(Clock::now() + kTimeout);
-    ASSERT_TRUE(status);
-    EXPECT_TRUE(status->exited && status->code == 0) << describe(*status);
+    ASSERT_NO_FATAL_FAILURE(viewer_.expectEscEndsWith(0));
 }
 
 // Esc while the viewer's writer waits for the reader: the process still ends at once.
 TEST_F(StalledReader, DoesNotHoldUpEsc) {
     fillPipe();
     rebuild(4);
-    const auto pressed = Clock::now();
-    ASSERT_TRUE(viewer_.window().pressKey(XK_Escape));
-    const std::optional<ExitStatus> status = viewer_.process().waitForExit(pressed + kTimeout);
-    ASSERT_TRUE(status) << "the viewer waits for its reader";
-    const std::chrono::duration<double> took = Clock::now() - pressed;
-    RecordProperty("seconds_to_end", std::to_string(took.count()));
-    EXPECT_TRUE(status->exited && status->code == 0) << describe(*status);
-    // About half a second: the console's wait for what it still holds.
-    EXPECT_LT(took.count(), 3.0);
+    ASSERT_NO_FATAL_FAILURE(viewer_.expectEscEndsWith(0, kQuickEndSeconds));
     // The reader never got the rebuilds' messages, and is told so on stderr, which still works.
     // Windows tells nothing of a pipe's room, so the Windows program says it at exit only where
     // stderr is not a pipe, as the test's is: StalledReaderWithErrorsInAFile checks it there.
@@ -523,10 +523,7 @@ class StalledReaderWithErrorsInAFile : public StalledReader {
 TEST_F(StalledReaderWithErrorsInAFile, CountsTheDroppedMessagesThereAtExit) {
     fillPipe();
     rebuild(4);
-    ASSERT_TRUE(viewer_.window().pressKey(XK_Escape));
-    const std::optional<ExitStatus> status = viewer_.process().waitForExit(Clock::now() + kTimeout);
-    ASSERT_TRUE(status) << "the viewer waits for its reader";
-    EXPECT_TRUE(status->exited && status->code == 0) << describe(*status);
+    ASSERT_NO_FATAL_FAILURE(viewer_.expectEscEndsWith(0));
     EXPECT_EQ(occurrences(errors(), kDropLine), 1u) << errors();
 }
 
@@ -603,14 +600,7 @@ TEST_P(StalledTerminal, LeavesTheWindowDrawingAndCutsNoMessage) {
         ASSERT_TRUE(viewer_.window().waitForNewFrames(3, kTimeout))
             << "the window stopped drawing after " << i << " keys";
     }
-    const auto pressed = Clock::now();
-    ASSERT_TRUE(viewer_.window().pressKey(XK_Escape));
-    const std::optional<ExitStatus> status = viewer_.process().waitForExit(pressed + kTimeout);
-    ASSERT_TRUE(status) << "the viewer waits for its terminal";
-    const std::chrono::duration<double> took = Clock::now() - pressed;
-    RecordProperty("seconds_to_end", std::to_string(took.count()));
-    EXPECT_TRUE(status->exited && status->code == 0) << describe(*status);
-    EXPECT_LT(took.count(), 3.0);
+    ASSERT_NO_FATAL_FAILURE(viewer_.expectEscEndsWith(0, kQuickEndSeconds));
 
     // Wine's console draws the text on its terminal with control sequences of its own, so only
     // the Linux program's bytes are the messages themselves.
@@ -742,10 +732,7 @@ TEST_P(OneReaderStalled, HoldsUpNoMessageOfTheOther) {
             [](const std::string& read) { return read.find(kComplaint) == std::string::npos; });
         EXPECT_NE(errors.find(kComplaint), std::string::npos) << errors;
     }
-    ASSERT_TRUE(running.window().pressKey(XK_Escape));
-    const std::optional<ExitStatus> status = process.waitForExit(Clock::now() + kTimeout);
-    ASSERT_TRUE(status);
-    EXPECT_TRUE(status->exited && status->code == 0) << describe(*status);
+    ASSERT_NO_FATAL_FAILURE(viewer_.expectEscEndsWith(0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, OneReaderStalled, ::testing::Values(STDOUT_FILENO, STDERR_FILENO),
@@ -765,14 +752,7 @@ class StalledReaderWithoutThreads : public StalledReader {
 TEST_F(StalledReaderWithoutThreads, LeavesTheViewerDrawingAndDoesNotHoldUpEsc) {
     fillPipe();
     rebuild(40);
-    const auto pressed = Clock::now();
-    ASSERT_TRUE(viewer_.window().pressKey(XK_Escape));
-    const std::optional<ExitStatus> status = viewer_.process().waitForExit(pressed + kTimeout);
-    ASSERT_TRUE(status) << "the viewer waits for its reader";
-    const std::chrono::duration<double> took = Clock::now() - pressed;
-    RecordProperty("seconds_to_end", std::to_string(took.count()));
-    EXPECT_TRUE(status->exited && status->code == 0) << describe(*status);
-    EXPECT_LT(took.count(), 3.0);
+    ASSERT_NO_FATAL_FAILURE(viewer_.expectEscEndsWith(0, kQuickEndSeconds));
     const std::string errors = viewer_.errors();
     EXPECT_NE(errors.find("\nthreads refused: "), std::string::npos) << errors;
     EXPECT_EQ(occurrences(errors, kDropLine), 1u) << errors;
