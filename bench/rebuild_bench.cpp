@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "bench/sizes.h"
 #include "surface/float_array.h"
@@ -102,18 +103,20 @@ void rebuildInPlace(benchmark::State& state) {
 constexpr int kFillByte = 0x3f;
 
 // Writes every byte of the floats once, on as many threads as the rebuild of `triangles` writes
-// its arrays, each thread its own part, as the rebuild's halves do: the floor of a rebuild on two
-// threads is two threads' memset, page faults included.
+// its arrays, each thread its own part, as the rebuild's ranges of rows are: the floor of a
+// rebuild on several threads is as many threads' memset, page faults included.
 void fillOnRebuildThreads(float* floats, std::size_t count, std::size_t triangles) {
-    if (rebuildThreadCount(triangles) == 1) {
-        std::memset(floats, kFillByte, count * sizeof(float));
-        return;
-    }
-    const std::size_t half = count / 2;
-    std::thread second(
-        [&] { std::memset(floats + half, kFillByte, (count - half) * sizeof(float)); });
-    std::memset(floats, kFillByte, half * sizeof(float));
-    second.join();
+    const unsigned threads = rebuildThreadCount(triangles);
+    auto fillPart = [=](unsigned part) {
+        const std::size_t first = count * part / threads, end = count * (part + 1) / threads;
+        std::memset(floats + first, kFillByte, (end - first) * sizeof(float));
+    };
+    std::vector<std::thread> laterParts;
+    for (unsigned part = 1; part < threads; ++part)
+        laterParts.emplace_back(fillPart, part);
+    fillPart(0);
+    for (std::thread& part : laterParts)
+        part.join();
 }
 
 // The least any rebuild into fresh arrays must do: allocate the arrays of the rebuild's sizes,

@@ -1,5 +1,6 @@
 #include "surface/tessellation.h"
 
+#include <array>
 #include <cstring>
 #include <future>
 #include <system_error>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "platform/check.h"
+#include "platform/processors.h"
 #include "surface/triangle_normal.h"
 
 namespace velmora {
@@ -262,6 +264,11 @@ bool isAvailable(InstructionSet instructions) {
     return false;
 }
 
+unsigned rebuildThreadCount(std::size_t triangles) {
+    static const unsigned processors = availableProcessors();
+    return rebuildThreadCount(triangles, processors);
+}
+
 InstructionSet fastestInstructionSet() {
     static const InstructionSet fastest =
         isAvailable(InstructionSet::Avx512) ? InstructionSet::Avx512
@@ -297,22 +304,25 @@ void tessellateInto(Tessellation& mesh, const BezierCurve (&columnCurves)[4],
         writeCellRowsWith(instructions, {columnCurves, u, v, first, end},
                           {mesh.triangles.get(), normals});
     };
-    if (rebuildThreadCount(count) == 1) {
-        write(0, cellRows);
-        return;
+    // Each later range of rows on a thread of its own, the first on the calling thread; the
+    // futures' destructors wait for them on every way out, and get() passes on what they threw.
+    // A thread the system refuses costs only time: the calling thread writes that range itself,
+    // to the same bits.
+    const unsigned threads = rebuildThreadCount(count);
+    auto rangeStart = [&](unsigned range) { return cellRows * range / threads; };
+    std::array<std::future<void>, kMostRebuildThreads> laterRanges;
+    for (unsigned range = 1; range < threads; ++range) {
+        try {
+            laterRanges[range] =
+                std::async(std::launch::async, write, rangeStart(range), rangeStart(range + 1));
+        } catch (const std::system_error&) {
+            write(rangeStart(range), rangeStart(range + 1));
+        }
     }
-    // The later half on a second thread; the future's destructor waits for it on every way out,
-    // and get() passes on what it threw. A thread the system refuses costs only time: the
-    // calling thread then writes that half itself, to the same bits.
-    const std::size_t half = cellRows / 2;
-    std::future<void> laterHalf;
-    try {
-        laterHalf = std::async(std::launch::async, write, half, cellRows);
-    } catch (const std::system_error&) {
-        write(half, cellRows);
+    write(0, rangeStart(1));
+    for (std::future<void>& range : laterRanges) {
+        if (range.valid()) range.get();
     }
-    write(0, half);
-    if (laterHalf.valid()) laterHalf.get();
 }
 
 }  // namespace velmora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -25,16 +26,25 @@ constexpr std::size_t triangleCountFor(std::uint32_t curveCount,
     return 2 * std::size_t{curveCount - 1} * (evaluationsPerCurve - 1);
 }
 
-// From this many triangles (about 256 x 256 samples) on, two threads write half the rows of cells
-// each, which already saves a quarter of the time; below it the rebuild takes well under a
-// millisecond and a thread's start would be a noticeable part of it. The result is the same
-// either way.
-inline constexpr std::size_t kTwoThreadTriangleCount = std::size_t{1} << 17;
+// A rebuild writes on a thread for each kTrianglesPerRebuildThread triangles, each thread its own
+// range of rows of cells, but on no more threads than the process has processors, nor than
+// kMostRebuildThreads. So from 2^17 triangles (about 256 x 256 samples) on, a second thread saves
+// a quarter of the time; below, the rebuild takes well under a millisecond and a thread's start
+// would be a noticeable part of it. Eight threads write a lit 1024 x 1024 mesh into fresh arrays
+// in about the time they take to fill the same arrays with memset, and more are no faster there.
+// The result is the same on any number of threads.
+inline constexpr std::size_t kTrianglesPerRebuildThread = std::size_t{1} << 16;
+inline constexpr std::size_t kTwoThreadTriangleCount = 2 * kTrianglesPerRebuildThread;
+inline constexpr unsigned kMostRebuildThreads = 8;
 
-// The threads a rebuild of this many triangles writes on, unless the system refuses the second.
-constexpr unsigned rebuildThreadCount(std::size_t triangles) {
-    return triangles < kTwoThreadTriangleCount ? 1 : 2;
+constexpr unsigned rebuildThreadCount(std::size_t triangles, unsigned processors) {
+    const std::size_t bySize = std::max<std::size_t>(triangles / kTrianglesPerRebuildThread, 1);
+    return static_cast<unsigned>(
+        std::min<std::size_t>({bySize, std::max(processors, 1u), kMostRebuildThreads}));
 }
+
+// The threads a rebuild of this many triangles writes on here, unless the system refuses some.
+unsigned rebuildThreadCount(std::size_t triangles);
 
 // The vector instructions a rebuild may use. Every set gives the same result to the bit.
 enum class InstructionSet { Baseline, Avx2, Avx512 };

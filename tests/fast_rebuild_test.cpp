@@ -129,8 +129,16 @@ static_assert(triangleCountFor(kTwoThreadCounts[0].first, kTwoThreadCounts[0].se
 static_assert(triangleCountFor(kTwoThreadCounts[1].first, kTwoThreadCounts[1].second) >=
               kTwoThreadTriangleCount);
 
+// Counts that a rebuild writes on the most threads, where the processors allow: ranges of 64 and
+// 65 rows of cells.
+constexpr std::pair<std::uint32_t, std::uint32_t> kMostThreadCounts{515, 517};
+static_assert(rebuildThreadCount(triangleCountFor(kMostThreadCounts.first,
+                                                  kMostThreadCounts.second),
+                                 kMostRebuildThreads) == kMostRebuildThreads);
+
 // Counts where the accumulated u or v ends off 1 (11, 13, 20), odd and power-of-two lengths
-// around the vector widths, both extremes of the allowed range, and the rebuild on two threads.
+// around the vector widths, both extremes of the allowed range, and the rebuild on two threads and
+// on the most.
 TEST_F(FastRebuildTest, MatchesReferenceForLargeAndUnevenCounts) {
     const std::pair<std::uint32_t, std::uint32_t> kCounts[] = {
         {11, 13},
@@ -149,6 +157,7 @@ TEST_F(FastRebuildTest, MatchesReferenceForLargeAndUnevenCounts) {
         {BezierPatch::kMaxSamples, 3},
         {kTwoThreadCounts[0].first, kTwoThreadCounts[0].second},
         {kTwoThreadCounts[1].first, kTwoThreadCounts[1].second},
+        kMostThreadCounts,
     };
     for (const Grid& grid : kGrids) {
         for (auto [n, m] : kCounts)

@@ -610,6 +610,7 @@ class RefusedThread : public ::testing::Test {
 TEST_F(RefusedThread, TessellationGivesTheSameBitsOnOneThread) {
     const testing::ColumnCurves columns(defaultGrid);
     const std::size_t triangles = trianglesOf(kTwoThreadCounts);
+    if (rebuildThreadCount(triangles) < 2) GTEST_SKIP() << "one processor: no thread to refuse";
     for (InstructionSet instructions : {InstructionSet::Baseline, fastestInstructionSet()}) {
         const Tessellation twoThreads =
             tessellate(columns.curves, kTwoThreadCounts.curves, kTwoThreadCounts.evaluations, true,
@@ -627,6 +628,9 @@ TEST_F(RefusedThread, TessellationGivesTheSameBitsOnOneThread) {
 }
 
 TEST_F(RefusedThread, PatchPrintsAndHoldsWhatItWouldWithTheThread) {
+    if (rebuildThreadCount(trianglesOf(kTwoThreadCounts)) < 2) {
+        GTEST_SKIP() << "one processor: no thread to refuse";
+    }
     BezierPatch patch;
     consoleOf([&] { patch.setControlGrid(defaultGrid); });
     setCounts(patch, kTwoThreadCounts);

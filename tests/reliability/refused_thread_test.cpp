@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/processors.h"
 #include "tests/e2e/harness/running_viewer.h"
 #include "tests/reliability/key_model.h"
 #include "tests/reliability/viewer_reports.h"
@@ -16,12 +17,14 @@ namespace velmora::testing {
 namespace {
 
 // From 10 x 10, this many steps of each count give 2 * 257 * 257 = 132,098 triangles, past
-// the 2^17 from which a rebuild writes half of its rows on a second thread.
+// the 2^17 from which a rebuild writes some of its rows on a second thread.
 constexpr int kSteps = 248;
 constexpr unsigned long kSettleFrames = 10;
 constexpr auto kTimeout = std::chrono::seconds(90);
 
 TEST(ViewerWithThreadsRefused, RebuildsLargePatchesOnItsOwnThread) {
+    // The viewer runs on the processors this test may use.
+    if (availableProcessors() < 2) GTEST_SKIP() << "one processor: no thread to refuse";
     const auto deadline = Clock::now() + kTimeout;
     e2e::ViewerLaunch launch = withFrameProbe(kTimeout);
     launch.preload.push_back(VELMORA_THREAD_REFUSAL_PROBE);
